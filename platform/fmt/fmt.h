@@ -1,0 +1,85 @@
+// Package fmt: Go-style value formatting for messages.
+//
+//   fmt::Sprintf("unable to add directory %q: %v", dir, err)
+//
+// Verbs: %v, %#v, %q, %s, %d, %t, %x, %c and %%. Arguments are strings,
+// lists of strings, integers, booleans, runes (fmt::Rune) and errors, each
+// printed as Go prints the matching Go value. A verb without an argument, or
+// of the wrong kind, prints as Go does ("%!d(string=x)", "%!v(MISSING)").
+#ifndef TWINFORGE_PLATFORM_FMT_FMT_H_
+#define TWINFORGE_PLATFORM_FMT_FMT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/errors/errors.h"
+
+namespace fmt {
+
+// A Unicode code point, formatted as Go formats a rune.
+struct Rune {
+  char32_t value;
+};
+
+// One formatting argument; built implicitly from the supported kinds.
+class Arg {
+ public:
+  enum class Kind { kString, kStrings, kInt, kUint, kBool, kRune, kError };
+
+  Arg(std::string_view s) : kind_(Kind::kString), str_(s) {}   // NOLINT
+  Arg(const std::string& s) : kind_(Kind::kString), str_(s) {} // NOLINT
+  Arg(const char* s) : kind_(Kind::kString), str_(s) {}        // NOLINT
+  Arg(const std::vector<std::string>& l) : kind_(Kind::kStrings), list_(&l) {}  // NOLINT
+  Arg(bool b) : kind_(Kind::kBool), int_(b) {}                 // NOLINT
+  Arg(int v) : kind_(Kind::kInt), int_(v) {}                   // NOLINT
+  Arg(long v) : kind_(Kind::kInt), int_(v) {}                  // NOLINT
+  Arg(long long v) : kind_(Kind::kInt), int_(v) {}             // NOLINT
+  Arg(unsigned v) : kind_(Kind::kUint), uint_(v) {}            // NOLINT
+  Arg(unsigned long v) : kind_(Kind::kUint), uint_(v) {}       // NOLINT
+  Arg(unsigned long long v) : kind_(Kind::kUint), uint_(v) {}  // NOLINT
+  Arg(Rune r) : kind_(Kind::kRune), int_(r.value) {}           // NOLINT
+  Arg(const errors::Error& e) : kind_(Kind::kError), err_(&e) {}  // NOLINT
+
+  Kind kind() const { return kind_; }
+  std::string_view str() const { return str_; }
+  const std::vector<std::string>& list() const { return *list_; }
+  int64_t int_value() const { return int_; }
+  uint64_t uint_value() const { return uint_; }
+  const errors::Error& error() const { return *err_; }
+
+ private:
+  Kind kind_;
+  std::string_view str_;
+  const std::vector<std::string>* list_ = nullptr;
+  int64_t int_ = 0;
+  uint64_t uint_ = 0;
+  const errors::Error* err_ = nullptr;
+};
+
+// Formats args by format, as Go's fmt.Sprintf.
+std::string Format(std::string_view format, const Arg* args, size_t n);
+
+template <class... A>
+std::string Sprintf(std::string_view format, const A&... args) {
+  const Arg list[] = {Arg(args)..., Arg("")};
+  return Format(format, list, sizeof...(A));
+}
+
+// An error whose message is Sprintf(format, args...), as Go's fmt.Errorf.
+template <class... A>
+errors::Error Errorf(std::string_view format, const A&... args) {
+  return errors::Error(Sprintf(format, args...));
+}
+
+// s as a Go double-quoted string literal, as strconv.Quote.
+std::string Quote(std::string_view s);
+// r as a Go rune literal, as strconv.QuoteRune.
+std::string QuoteRune(char32_t r);
+// Whether s can be written as a Go back-quoted literal unchanged.
+bool CanBackquote(std::string_view s);
+
+}  // namespace fmt
+
+#endif  // TWINFORGE_PLATFORM_FMT_FMT_H_
