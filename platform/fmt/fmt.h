@@ -2,7 +2,8 @@
 //
 //   fmt::Sprintf("unable to add directory %q: %v", dir, err)
 //
-// Verbs: %v, %#v, %q, %s, %d, %t, %x, %c and %%. Arguments are strings,
+// Verbs: %v, %#v, %q, %s, %d, %t, %x, %X, %c, %U, %b, %o, %T and %%, with
+// Go's flags, widths, precisions and argument indexes. Arguments are strings,
 // lists of strings, integers, booleans, runes (fmt::Rune) and errors, each
 // printed as Go prints the matching Go value. A verb without an argument, or
 // of the wrong kind, prints as Go does ("%!d(string=x)", "%!v(MISSING)").
@@ -67,10 +68,15 @@ std::string Sprintf(std::string_view format, const A&... args) {
   return Format(format, list, sizeof...(A));
 }
 
+// As Format, but %w prints its error argument as %v does (once, as Go's
+// fmt.Errorf), and the result takes the kind of the error wrapped by %w.
+errors::Error FormatError(std::string_view format, const Arg* args, size_t n);
+
 // An error whose message is Sprintf(format, args...), as Go's fmt.Errorf.
 template <class... A>
 errors::Error Errorf(std::string_view format, const A&... args) {
-  return errors::Error(Sprintf(format, args...));
+  const Arg list[] = {Arg(args)..., Arg("")};
+  return FormatError(format, list, sizeof...(A));
 }
 
 // s as a Go double-quoted string literal, as strconv.Quote.
@@ -79,6 +85,14 @@ std::string Quote(std::string_view s);
 std::string QuoteRune(char32_t r);
 // Whether s can be written as a Go back-quoted literal unchanged.
 bool CanBackquote(std::string_view s);
+// As Quote and QuoteRune, but every non-ASCII rune is escaped.
+std::string QuoteToASCII(std::string_view s);
+std::string QuoteRuneToASCII(char32_t r);
+// Appends Quote(s) to out.
+void AppendQuote(std::string& out, std::string_view s);
+// Whether Go's unicode.IsPrint holds for r: letters, marks, numbers,
+// punctuation, symbols and the ASCII space.
+bool IsPrint(char32_t r);
 
 }  // namespace fmt
 
