@@ -1,0 +1,83 @@
+#include "platform/go/token/token.h"
+
+#include <gtest/gtest.h>
+
+namespace token {
+namespace {
+
+TEST(Token, StringLookupPrecedence) {
+  EXPECT_EQ(String(AND_NOT_ASSIGN), "&^=");
+  EXPECT_EQ(String(EOF_), "EOF");
+  EXPECT_EQ(String(FALLTHROUGH), "fallthrough");
+  EXPECT_EQ(String(TILDE), "~");
+  for (int t = keyword_beg + 1; t < keyword_end; t++) EXPECT_EQ(Lookup(String(Token(t))), t);
+  EXPECT_EQ(Lookup("iff"), IDENT);
+  EXPECT_EQ(Lookup("Func"), IDENT);
+  EXPECT_EQ(Precedence(LOR), 1);
+  EXPECT_EQ(Precedence(AND_NOT), 5);
+  EXPECT_EQ(Precedence(ARROW), LowestPrec);
+  EXPECT_TRUE(IsExported("Foo"));
+  EXPECT_FALSE(IsExported("foo"));
+  EXPECT_FALSE(IsExported("_Foo"));
+  EXPECT_TRUE(IsIdentifier("_x9"));
+  EXPECT_FALSE(IsIdentifier("9x"));
+  EXPECT_FALSE(IsIdentifier("func"));
+  EXPECT_FALSE(IsIdentifier(""));
+}
+
+TEST(Position, StringForms) {
+  struct Case { Position p; const char* want; } cases[] = {
+      {{"a.go", 0, 3, 4}, "a.go:3:4"},
+      {{"a.go", 0, 3, 0}, "a.go:3"},
+      {{"", 0, 3, 4}, "3:4"},
+      {{"a.go", 0, 0, 0}, "a.go"},
+      {{"", 0, 0, 0}, "-"},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.p.String(), c.want);
+}
+
+TEST(FileSet, LookupAcrossFiles) {
+  FileSet fs;
+  std::string a = "package a\n\nvar x\n";
+  std::string b = "package b\n";
+  File* fa = fs.AddFile("a.go", -1, int(a.size()));
+  File* fb = fs.AddFile("b.go", -1, int(b.size()));
+  fa->SetLinesForContent(a);
+  fb->SetLinesForContent(b);
+  EXPECT_EQ(fa->LineCount(), 3);
+  EXPECT_EQ(fb->Base(), fa->Base() + Pos(a.size()) + 1);
+  Position p = fs.PositionOf(fa->PosOf(15));  // "x"
+  EXPECT_EQ(p.String(), "a.go:3:5");
+  EXPECT_EQ(p.Offset, 15);
+  // A file's end position belongs to it, not to the next file.
+  EXPECT_EQ(fs.FileOf(fa->PosOf(int(a.size()))), fa);
+  EXPECT_EQ(fs.FileOf(fb->PosOf(0)), fb);
+  EXPECT_EQ(fs.FileOf(fb->PosOf(int(b.size())) + 1), nullptr);
+  EXPECT_EQ(fs.PositionOf(NoPos).String(), "-");
+  EXPECT_EQ(fs.AddFile("c.go", 1, 10), nullptr);  // base below Base()
+  EXPECT_FALSE(fa->SetLines({0, 5, 5}));
+  EXPECT_FALSE(fa->SetLines({1}));
+}
+
+TEST(File, LineDirectives) {
+  // Offsets: line 1 "aaaa\n" 0-4, line 2 "bbbb\n" 5-9, line 3 "cccc\n" 10-14,
+  // line 4 "dddd\n" 15-19.
+  FileSet fs;
+  File* f = fs.AddFile("x.go", -1, 20);
+  ASSERT_TRUE(f->SetLines({0, 5, 10, 15}));
+  f->AddLineColumnInfo(5, "gen.y", 100, 0);   // from line 2: gen.y:100, column unknown
+  f->AddLineColumnInfo(12, "z.go", 7, 30);    // mid line 3: z.go:7:30
+  struct Case { int off; bool adj; const char* want; } cases[] = {
+      {2, true, "x.go:1:3"},
+      {6, true, "gen.y:100"},
+      {11, true, "gen.y:101"},
+      {13, true, "z.go:7:31"},
+      {17, true, "z.go:8:3"},
+      {17, false, "x.go:4:3"},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(f->PositionFor(f->PosOf(c.off), c.adj).String(), c.want) << c.off;
+}
+
+}  // namespace
+}  // namespace token
