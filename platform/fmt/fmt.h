@@ -40,7 +40,7 @@ class Arg {
   Arg(unsigned v) : kind_(Kind::kUint), uint_(v) {}            // NOLINT
   Arg(unsigned long v) : kind_(Kind::kUint), uint_(v) {}       // NOLINT
   Arg(unsigned long long v) : kind_(Kind::kUint), uint_(v) {}  // NOLINT
-  Arg(Rune r) : kind_(Kind::kRune), int_(r.value) {}           // NOLINT
+  Arg(Rune r) : kind_(Kind::kRune), int_(static_cast<int32_t>(r.value)) {}  // NOLINT
   Arg(const errors::Error& e) : kind_(Kind::kError), err_(&e) {}  // NOLINT
 
   Kind kind() const { return kind_; }

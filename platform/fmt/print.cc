@@ -314,9 +314,9 @@ void Printer::PrintInt(uint64_t v, bool is_signed, char32_t verb) {
   }
 }
 
-// A Go error value here is a *errors.errorString: its methods give the
-// message for the string verbs, and otherwise it prints as a pointer to a
-// struct with one string field.
+// A Go error value here is a *errors.errorString: its Error method gives the
+// message for the string verbs; otherwise it prints as a pointer to a struct
+// whose one field is the message.
 void Printer::PrintError(const errors::Error& e, char32_t verb) {
   const std::string& msg = e.Message();
   if (!erroring_) {
@@ -343,16 +343,7 @@ void Printer::PrintError(const errors::Error& e, char32_t verb) {
     }
   }
   buf_ += "&{";
-  if (verb == 'v' || verb == 's' || verb == 'x' || verb == 'X' || verb == 'q') {
-    PrintString(msg, verb);
-  } else {
-    // The field is unexported, so a bad verb names the struct.
-    buf_ += "%!";
-    WriteRune(verb);
-    buf_ += "(errors.errorString={";
-    buf_ += msg;
-    buf_ += "})";
-  }
+  PrintString(msg, verb);
   buf_ += '}';
 }
 
@@ -369,13 +360,28 @@ void Printer::PrintArg(const Arg& a, char32_t verb) {
     FmtS(TypeName(a));
     return;
   }
-  if (verb == 'p' && a.kind() != Arg::Kind::kError) {
-    BadVerb(&a, verb);
+  if (verb == 'p') {
+    // Lists and errors are references in Go: %p shows where they live.
+    const void* ptr = a.kind() == Arg::Kind::kStrings ? static_cast<const void*>(&a.list())
+                      : a.kind() == Arg::Kind::kError ? static_cast<const void*>(&a.error())
+                                                      : nullptr;
+    if (ptr == nullptr) {
+      BadVerb(&a, verb);
+      return;
+    }
+    bool sharp = f_.sharp;
+    f_.sharp = !sharp;
+    FmtInteger(reinterpret_cast<uintptr_t>(ptr), 16, false, 'v', kLowerDigits);
+    f_.sharp = sharp;
     return;
   }
   switch (a.kind()) {
     case Arg::Kind::kString: PrintString(a.str(), verb); return;
     case Arg::Kind::kStrings: {
+      if (verb == 'w') {
+        BadVerb(&a, verb);
+        return;
+      }
       const auto& list = a.list();
       if (f_.sharp_v) {
         buf_ += "[]string{";
