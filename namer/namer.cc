@@ -1,0 +1,258 @@
+#include "namer/namer.h"
+
+#include <algorithm>
+
+namespace namer {
+namespace {
+
+// Marks a type as being named for the lifetime of the guard, so that a type
+// nested in itself (possible only after type errors) ends the descent.
+class Descent {
+ public:
+  Descent(std::vector<const types::Type*>& open, const types::Type* t, int depth)
+      : open_(open) {
+    blocked_ = depth > kMaxNameDepth || std::find(open.begin(), open.end(), t) != open.end();
+    if (!blocked_) open_.push_back(t);
+  }
+  ~Descent() {
+    if (!blocked_) open_.pop_back();
+  }
+  bool blocked() const { return blocked_; }
+
+ private:
+  std::vector<const types::Type*>& open_;
+  bool blocked_;
+};
+
+std::string Unnameable(const types::Type* t) {
+  return "unnameable_" + (t ? t->Kind : types::Kind());
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool HasPrefixFold(std::string_view s, std::string_view p) {
+  if (p.size() > s.size()) return false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (Lower(s[i]) != Lower(p[i])) return false;
+  }
+  return true;
+}
+
+bool HasSuffixFold(std::string_view s, std::string_view p) {
+  return p.size() <= s.size() && HasPrefixFold(s.substr(s.size() - p.size()), p);
+}
+
+// Replaces "-" by "_" and drops ".".
+std::string SanitizeImportPathName(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == '.') continue;
+    out += c == '-' ? '_' : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> NameStrategy::filterDirs(std::string_view path) const {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = path.find('/', start);
+    std::string_view elem = path.substr(start, slash - start);
+    auto ignored = IgnoreWords.find(elem);
+    if (ignored == IgnoreWords.end() || !ignored->second) {
+      out.push_back(SanitizeImportPathName(elem));
+    }
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return out;
+}
+
+std::string NameStrategy::removePrefixAndSuffix(std::string_view s) const {
+  size_t b = HasPrefixFold(s, Prefix) ? Prefix.size() : 0;
+  size_t e = HasSuffixFold(s, Suffix) ? s.size() - Suffix.size() : s.size();
+  if (b >= e) return std::string();
+  return std::string(s.substr(b, e - b));
+}
+
+std::string NameStrategy::CallJoin(const std::vector<std::string>& parts) const {
+  if (Join) return Join(Prefix, parts, Suffix);
+  std::string s = Prefix;
+  for (const auto& p : parts) s += p;
+  return s + Suffix;
+}
+
+std::string NameStrategy::Stripped(const types::Type* t, int depth) {
+  return removePrefixAndSuffix(NameAt(t, depth));
+}
+
+std::string NameStrategy::Name(const types::Type* t) { return NameAt(t, 0); }
+
+std::string NameStrategy::NameAt(const types::Type* t, int depth) {
+  if (!t) return Unnameable(t);
+  auto cached = Names.find(t);
+  if (cached != Names.end()) return cached->second;
+
+  std::string name;
+  if (!t->Name.Package.empty()) {
+    std::vector<std::string> words = filterDirs(t->Name.Package);
+    words.push_back(t->Name.Name);
+    size_t n = size_t(std::max(PrependPackageNames, 0)) + 1;
+    n = std::min(n, words.size());
+    words.erase(words.begin(), words.end() - n);
+    name = CallJoin(words);
+  } else {
+    Descent guard(open_, t, depth);
+    if (guard.blocked()) return Unnameable(t);
+    const types::Kind& k = t->Kind;
+    const int d = depth + 1;
+    if (k == types::Builtin) {
+      name = CallJoin({t->Name.Name});
+    } else if (k == types::Map) {
+      name = CallJoin({"Map", Stripped(t->Key, d), "To", Stripped(t->Elem, d)});
+    } else if (k == types::Slice || k == types::Pointer || k == types::Chan) {
+      name = CallJoin({k, Stripped(t->Elem, d)});
+    } else if (k == types::Struct) {
+      std::vector<std::string> parts{"Struct"};
+      for (const auto& m : t->Members) parts.push_back(Stripped(m.Type, d));
+      name = CallJoin(parts);
+    } else if (k == types::Interface) {
+      std::vector<std::string> parts{"Interface"};
+      for (const auto& [method, fn] : t->Methods) parts.push_back(fn ? fn->Name.Name : "");
+      name = CallJoin(parts);
+    } else if (k == types::Func) {
+      std::vector<std::string> parts{"Func"};
+      if (t->Signature) {
+        for (const auto* p : t->Signature->Parameters) parts.push_back(Stripped(p, d));
+      }
+      parts.push_back("Returns");
+      if (t->Signature) {
+        for (const auto* r : t->Signature->Results) parts.push_back(Stripped(r, d));
+      }
+      name = CallJoin(parts);
+    } else {
+      name = Unnameable(t);
+    }
+  }
+  return Names.emplace(t, std::move(name)).first->second;
+}
+
+namespace {
+
+class rawNamer : public Namer {
+ public:
+  rawNamer(std::string pkg, std::shared_ptr<ImportTracker> tracker)
+      : pkg_(std::move(pkg)), tracker_(std::move(tracker)) {}
+
+  std::string Name(const types::Type* t) override { return NameAt(t, 0); }
+
+ private:
+  std::string NameAt(const types::Type* t, int depth);
+  std::string Qualified(const types::Type* t);
+
+  std::string pkg_;
+  std::shared_ptr<ImportTracker> tracker_;
+  namer::Names names_;
+  std::vector<const types::Type*> open_;
+};
+
+std::string rawNamer::Qualified(const types::Type* t) {
+  const types::Name& n = t->Name;
+  if (tracker_) tracker_->AddType(t);
+  if (n.Package == pkg_) return n.Name;
+  std::string local;
+  if (tracker_) {
+    local = tracker_->LocalNameOf(n.Package);
+  } else {
+    std::string_view p = n.Package;
+    while (!p.empty() && p.back() == '/') p.remove_suffix(1);
+    size_t slash = p.rfind('/');
+    local = std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
+  }
+  return local + "." + n.Name;
+}
+
+std::string rawNamer::NameAt(const types::Type* t, int depth) {
+  if (!t) return Unnameable(t);
+  auto cached = names_.find(t);
+  if (cached != names_.end()) return cached->second;
+
+  std::string name;
+  if (!t->Name.Package.empty()) {
+    name = Qualified(t);
+  } else {
+    Descent guard(open_, t, depth);
+    if (guard.blocked()) return Unnameable(t);
+    const types::Kind& k = t->Kind;
+    const int d = depth + 1;
+    if (k == types::Builtin) {
+      name = t->Name.Name;
+    } else if (k == types::Map) {
+      name = "map[" + NameAt(t->Key, d) + "]" + NameAt(t->Elem, d);
+    } else if (k == types::Slice) {
+      name = "[]" + NameAt(t->Elem, d);
+    } else if (k == types::Pointer) {
+      name = "*" + NameAt(t->Elem, d);
+    } else if (k == types::Chan) {
+      name = "chan " + NameAt(t->Elem, d);
+    } else if (k == types::Struct) {
+      name = "struct{";
+      for (size_t i = 0; i < t->Members.size(); ++i) {
+        if (i) name += "; ";
+        name += t->Members[i].Name + " " + NameAt(t->Members[i].Type, d);
+      }
+      name += "}";
+    } else if (k == types::Interface) {
+      name = "interface{";
+      bool first = true;
+      for (const auto& [method, fn] : t->Methods) {
+        if (!first) name += "; ";
+        first = false;
+        if (fn) name += fn->Name.Name;
+      }
+      name += "}";
+    } else if (k == types::Func) {
+      name = "func(";
+      std::vector<std::string> results;
+      if (const types::Signature* s = t->Signature) {
+        for (size_t i = 0; i < s->Parameters.size(); ++i) {
+          if (i) name += ",";
+          name += NameAt(s->Parameters[i], d);
+        }
+        for (const auto* r : s->Results) results.push_back(NameAt(r, d));
+      }
+      name += ")";
+      if (results.size() == 1) {
+        name += " " + results[0];
+      } else if (results.size() > 1) {
+        name += " (";
+        for (size_t i = 0; i < results.size(); ++i) {
+          if (i) name += ",";
+          name += results[i];
+        }
+        name += ")";
+      }
+    } else {
+      name = Unnameable(t);
+    }
+  }
+  return names_.emplace(t, std::move(name)).first->second;
+}
+
+}  // namespace
+
+std::shared_ptr<Namer> NewRawNamer(std::string pkg, std::shared_ptr<ImportTracker> tracker) {
+  return std::make_shared<rawNamer>(std::move(pkg), std::move(tracker));
+}
+
+bool IsPrivateGoName(std::string_view name) {
+  if (name.empty()) return true;
+  unsigned char c = name[0];
+  if (c >= 0x80) return false;
+  return !(c >= 'A' && c <= 'Z');
+}
+
+}  // namespace namer
