@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/flag/flag.h"
+#include "platform/flag/values.h"
 
 namespace flag {
 
@@ -58,22 +59,10 @@ constexpr char kQuote[] = "extraneous or missing \" in quoted-field";
 
 // Whether the first rune of s is white space (Unicode White_Space).
 bool StartsWithSpace(std::string_view s) {
-  if (s.empty()) return false;
-  unsigned char c = s[0];
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return true;
-  if (c < 0x80) return false;
-  char32_t r = 0;
-  size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
-  if (n == 0 || s.size() < n) return false;
-  r = c & (0x7f >> n);
-  for (size_t i = 1; i < n; i++) {
-    unsigned char k = s[i];
-    if ((k & 0xc0) != 0x80) return false;
-    r = (r << 6) | (k & 0x3f);
-  }
-  return r == 0x85 || r == 0xa0 || r == 0x1680 || (r >= 0x2000 && r <= 0x200a) ||
-         r == 0x2028 || r == 0x2029 || r == 0x202f || r == 0x205f ||
-         r == 0x3000;
+  char32_t r = FirstRune(s);
+  return r == ' ' || (r >= '\t' && r <= '\r') || r == 0x85 || r == 0xa0 ||
+         r == 0x1680 || (r >= 0x2000 && r <= 0x200a) || r == 0x2028 ||
+         r == 0x2029 || r == 0x202f || r == 0x205f || r == 0x3000;
 }
 
 bool NeedsQuotes(std::string_view field) {

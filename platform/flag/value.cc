@@ -46,6 +46,24 @@ bool UnderscoresOK(std::string_view s) {
 
 }  // namespace
 
+char32_t FirstRune(std::string_view s) {
+  constexpr char32_t kError = 0xfffd;
+  if (s.empty()) return kError;
+  unsigned char c = s[0];
+  if (c < 0x80) return c;
+  size_t n = c >= 0xf8 ? 0 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+  if (n == 0 || s.size() < n) return kError;
+  char32_t r = c & (0x7f >> n);
+  for (size_t i = 1; i < n; i++) {
+    unsigned char k = s[i];
+    if ((k & 0xc0) != 0x80) return kError;
+    r = (r << 6) | (k & 0x3f);
+  }
+  const char32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (r < min[n] || r > 0x10ffff || (r >= 0xd800 && r <= 0xdfff)) return kError;
+  return r;
+}
+
 errors::Result<bool> ParseBool(std::string_view s) {
   if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" ||
       s == "True")

@@ -66,6 +66,10 @@ class StringSliceValue : public Value {
 // 0x, 0o, 0b and 0 prefixes, and "_" between digits.
 errors::Result<uint64_t> ParseUint64(std::string_view s);
 
+// The first rune of s; U+FFFD when s is empty or starts with a malformed,
+// overlong or surrogate sequence.
+char32_t FirstRune(std::string_view s);
+
 // The program path as invoked (argv[0]), "" when there is none.
 std::string ProgramPath();
 
