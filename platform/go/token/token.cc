@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/go/token/unicode.h"
+
 namespace token {
 namespace {
 
@@ -57,48 +59,18 @@ Token Lookup(std::string_view s) {
 
 bool IsKeyword(std::string_view name) { return Lookup(name) != IDENT; }
 
-namespace {
-// Decodes one UTF-8 rune at s[i]; returns its value (0xFFFD on error) and
-// advances i.
-char32_t DecodeRune(std::string_view s, size_t* i) {
-  unsigned char c = s[*i];
-  if (c < 0x80) { ++*i; return c; }
-  int n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  if (n == 1 || *i + n > s.size()) { ++*i; return 0xFFFD; }
-  char32_t r = c & (0x7F >> n);
-  for (int k = 1; k < n; k++) {
-    unsigned char d = s[*i + k];
-    if ((d & 0xC0) != 0x80) { ++*i; return 0xFFFD; }
-    r = (r << 6) | (d & 0x3F);
-  }
-  *i += n;
-  return r;
-}
-}  // namespace
-
 bool IsExported(std::string_view name) {
-  if (name.empty()) return false;
-  size_t i = 0;
-  char32_t r = DecodeRune(name, &i);
-  if (r < 0x80) return r >= 'A' && r <= 'Z';
-  // Upper-case letters outside ASCII: a compact check for the common
-  // scripts (Latin-1, Latin Extended, Greek, Cyrillic).
-  if (r >= 0xC0 && r <= 0xDE && r != 0xD7) return true;
-  if (r >= 0x100 && r <= 0x17F) return r % 2 == 0;
-  if (r >= 0x391 && r <= 0x3AB) return true;
-  if (r >= 0x400 && r <= 0x42F) return true;
-  return false;
+  size_t n;
+  return IsUpper(DecodeRune(name, &n));
 }
 
 bool IsIdentifier(std::string_view name) {
   if (name.empty() || IsKeyword(name)) return false;
   for (size_t i = 0; i < name.size();) {
-    size_t start = i;
-    char32_t r = DecodeRune(name, &i);
-    bool letter = r == '_' || (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z') ||
-                  (r >= 0x80 && r != 0xFFFD);
-    bool digit = r >= '0' && r <= '9';
-    if (!letter && !(digit && start > 0)) return false;
+    size_t n;
+    char32_t r = DecodeRune(name.substr(i), &n);
+    if (!(r == '_' || IsLetter(r) || (IsDigit(r) && i > 0))) return false;
+    i += n;
   }
   return true;
 }
