@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "platform/flag/flag.h"
 #include "platform/flag/values.h"
@@ -88,8 +89,9 @@ errors::Error PosixFlagSet::StringVarP(std::string* p, std::string_view name,
                                        std::string_view shorthand,
                                        std::string_view value,
                                        std::string_view usage) {
-  std::string old = std::move(*p);
-  p->assign(value);
+  // The default may be *p itself: copy it before anything changes.
+  std::string def(value);
+  std::string old = std::exchange(*p, std::move(def));
   errors::Error err =
       VarP(std::make_unique<StringValue>(p), name, shorthand, usage);
   if (err) *p = std::move(old);
@@ -111,8 +113,8 @@ errors::Error PosixFlagSet::StringSliceVarP(
     std::vector<std::string>* p, std::string_view name,
     std::string_view shorthand, const std::vector<std::string>& value,
     std::string_view usage) {
-  std::vector<std::string> old = std::move(*p);
-  *p = value;
+  std::vector<std::string> def = value;  // may be *p itself
+  std::vector<std::string> old = std::exchange(*p, std::move(def));
   errors::Error err =
       VarP(std::make_unique<StringSliceValue>(p), name, shorthand, usage);
   if (err) *p = std::move(old);

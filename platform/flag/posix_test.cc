@@ -237,6 +237,25 @@ TEST(FlagPosix, RegistrationRefusesClashes) {
   EXPECT_EQ(s2, "two");
 }
 
+// Registrations commonly pass a field's current value as its default.
+TEST(FlagPosix, DefaultMayBeTheBoundVariable) {
+  PosixFlagSet set("p", ErrorHandling::kContinueOnError);
+  std::string s = "./out";
+  std::vector<std::string> l = {"a", "b"};
+  ASSERT_FALSE(set.StringVarP(&s, "s", "", s, ""));
+  ASSERT_FALSE(set.StringSliceVarP(&l, "l", "", l, ""));
+  EXPECT_EQ(s, "./out");
+  EXPECT_EQ(l, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(set.Lookup("l")->def_value, "[a,b]");
+  // A refused registration with an aliased default leaves it too.
+  EXPECT_TRUE(set.StringSliceVarP(&l, "l", "", l, ""));
+  EXPECT_EQ(l, (std::vector<std::string>{"a", "b"}));
+  FlagSet std_set("p");
+  std::string t = "keep";
+  ASSERT_FALSE(std_set.StringVar(&t, "t", t, ""));
+  EXPECT_EQ(t, "keep");
+}
+
 TEST(FlagPosix, ProcessSetIsNamedAfterTheProgramPath) {
   EXPECT_TRUE(PosixCommandLine().Name().ends_with("platform_flag_test"))
       << PosixCommandLine().Name();
