@@ -16,6 +16,11 @@ if [ -n "$missing" ]; then
 fi
 
 build="${BUILD_DIR:-build}"
+# The Go toolchain is the oracle of many tests; give it a cache even where
+# HOME is not set.
+if [ -z "${GOCACHE:-}" ] && [ -z "${HOME:-}" ] && [ -z "${XDG_CACHE_HOME:-}" ]; then
+  export GOCACHE="$PWD/$build/gocache"
+fi
 jobs="$(nproc)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
