@@ -64,6 +64,19 @@ TEST(NamerDefaultImportTracker, LocalAndInvalidTypes) {
   EXPECT_EQ(t.ImportLines(), (std::vector<std::string>{"n3r <r/s>"}));
 }
 
+TEST(NamerDefaultImportTracker, InvalidTypeReservesItsPath) {
+  testing::Graph g;
+  DefaultImportTracker t = Tracker();
+  t.IsInvalidType = [](const types::Type* x) { return x->Kind == types::Struct; };
+  t.AddType(g.Named("p/q", "S"));
+  EXPECT_EQ(t.PathOf("p/q"), "");
+  EXPECT_TRUE(t.ImportLines().empty());
+  EXPECT_EQ(t.LocalNameOf("p/q"), "");
+  t.AddType(g.Named("p/q", "P", types::Pointer));  // a valid type still imports
+  EXPECT_EQ(t.ImportLines(), std::vector<std::string>{"n3p <p/q>"});
+  EXPECT_EQ(t.PathOf("p/q"), "");  // the reservation stays
+}
+
 TEST(NamerDefaultImportTracker, WithoutFunctions) {
   testing::Graph g;
   DefaultImportTracker t;
