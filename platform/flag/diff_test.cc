@@ -1,13 +1,13 @@
 // Differential tests of the value parsers against Go's own packages, run
 // through the reference program testdata/flagref.go (built by the build).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/flag/flag.h"
@@ -90,13 +90,36 @@ void Compare(const std::vector<std::string>& lines,
 
 TEST(FlagDiff, ReadCSVRecordMatchesGo) {
   std::vector<std::string> texts = {
-      "", "a", "a,b", ",", "a,", ",a", "\"a,b\",c", "\"a\"\"b\"", "\"a\"b",
-      "a\"b", "\"a", "\"\"", "\"a\nb\",c", "\"a\r\nb\"", "a\r\n", "a\r",
-      "\n\na,b", "\n", "\r\n", "a\nb", "\"a\n", "\"a\nb", "\"a\nb\"x",
-      "\"a\"\n\"b", " a , b ", "\xff,\"\xff\"", "x,\"y\nz\",w\"v",
+      "",
+      "a",
+      "a,b",
+      ",",
+      "a,",
+      ",a",
+      "\"a,b\",c",
+      "\"a\"\"b\"",
+      "\"a\"b",
+      "a\"b",
+      "\"a",
+      "\"\"",
+      "\"a\nb\",c",
+      "\"a\r\nb\"",
+      "a\r\n",
+      "a\r",
+      "\n\na,b",
+      "\n",
+      "\r\n",
+      "a\nb",
+      "\"a\n",
+      "\"a\nb",
+      "\"a\nb\"x",
+      "\"a\"\n\"b",
+      " a , b ",
+      "\xff,\"\xff\"",
+      "x,\"y\nz\",w\"v",
   };
-  std::vector<std::string> more =
-      Sample({"a", ",", "\"", " ", "\n", "\r", "\xc2\xa0", "\xff"}, 8, 20000, 1);
+  std::vector<std::string> more = Sample(
+      {"a", ",", "\"", " ", "\n", "\r", "\xc2\xa0", "\xff"}, 8, 20000, 1);
   texts.insert(texts.end(), more.begin(), more.end());
   std::vector<std::string> lines, ours;
   for (const std::string& t : texts) {
@@ -109,13 +132,14 @@ TEST(FlagDiff, ReadCSVRecordMatchesGo) {
 
 TEST(FlagDiff, WriteCSVRecordMatchesGo) {
   std::vector<std::vector<std::string>> records = {
-      {}, {""}, {"", ""}, {"a"}, {"\\."}, {"\\.x"}, {" a"}, {"a "},
-      {"\t"}, {"\xe3\x80\x80x"}, {"\xc2\x85"}, {"a,b", "c"}, {"say \"hi\""},
-      {"a\r\nb"}, {"\xff "},
+      {},           {""},         {"", ""},       {"a"},      {"\\."},
+      {"\\.x"},     {" a"},       {"a "},         {"\t"},     {"\xe3\x80\x80x"},
+      {"\xc2\x85"}, {"a,b", "c"}, {"say \"hi\""}, {"a\r\nb"}, {"\xff "},
   };
   std::mt19937 rng(2);
-  std::vector<std::string> pieces = {"a", ",", "\"", " ", "\n", "\r", "\\.",
-                                     "\xe3\x80\x80", "\t", "\xff", "\xc2"};
+  std::vector<std::string> pieces = {"a",  ",",    "\"",  " ",
+                                     "\n", "\r",   "\\.", "\xe3\x80\x80",
+                                     "\t", "\xff", "\xc2"};
   for (int i = 0; i < 5000; i++) {
     records.push_back(Sample(pieces, 3, rng() % 4, rng()));
   }
@@ -129,12 +153,39 @@ TEST(FlagDiff, WriteCSVRecordMatchesGo) {
 
 TEST(FlagDiff, ParseUint64MatchesGo) {
   std::vector<std::string> texts = {
-      "", "0", "00", "0x", "0x0", "0X1F", "0b101", "0B2", "0o17", "0O8", "017",
-      "08", "1_000", "_1", "1_", "1__0", "0x_1", "0_7", "0b_1", "+1", "-0",
-      "18446744073709551615", "18446744073709551616", "99999999999999999999x",
-      "0xffffffffffffffff", "0x10000000000000000", "01777777777777777777777",
-      "02000000000000000000000", "0o1777777777777777777777",
-      "0b" + std::string(64, '1'), "0b1" + std::string(64, '0'), " 1", "1 ",
+      "",
+      "0",
+      "00",
+      "0x",
+      "0x0",
+      "0X1F",
+      "0b101",
+      "0B2",
+      "0o17",
+      "0O8",
+      "017",
+      "08",
+      "1_000",
+      "_1",
+      "1_",
+      "1__0",
+      "0x_1",
+      "0_7",
+      "0b_1",
+      "+1",
+      "-0",
+      "18446744073709551615",
+      "18446744073709551616",
+      "99999999999999999999x",
+      "0xffffffffffffffff",
+      "0x10000000000000000",
+      "01777777777777777777777",
+      "02000000000000000000000",
+      "0o1777777777777777777777",
+      "0b" + std::string(64, '1'),
+      "0b1" + std::string(64, '0'),
+      " 1",
+      "1 ",
   };
   std::vector<std::string> more =
       Sample({"0", "1", "7", "8", "9", "a", "f", "x", "X", "o", "O", "b", "B",
@@ -152,10 +203,10 @@ TEST(FlagDiff, ParseUint64MatchesGo) {
 }
 
 TEST(FlagDiff, ParseBoolMatchesGo) {
-  std::vector<std::string> texts = {"", "1", "0", "t", "T", "f", "F", "true",
-                                    "TRUE", "True", "tRUE", "false", "FALSE",
-                                    "False", "fAlse", "yes", "no", "2", " t",
-                                    "t ", "on", "01"};
+  std::vector<std::string> texts = {
+      "",     "1",    "0",    "t",     "T",     "f",     "F",     "true",
+      "TRUE", "True", "tRUE", "false", "FALSE", "False", "fAlse", "yes",
+      "no",   "2",    " t",   "t ",    "on",    "01"};
   std::vector<std::string> lines, ours;
   for (const std::string& t : texts) {
     lines.push_back("bool " + Hex(t));

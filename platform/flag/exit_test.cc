@@ -1,15 +1,15 @@
 // The real exit of the process-wide set, in a child process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/flag/flag.h"
 
@@ -67,9 +67,13 @@ TEST(FlagExit, BadCommandLineAndHelpEndWithStatusTwo) {
   };
   const Case cases[] = {
       {{"-o", "x"}, 0, "parsed x\n", ""},
-      {{"--nosuch"}, 2, "unknown flag: --nosuch\n",
+      {{"--nosuch"},
+       2,
+       "unknown flag: --nosuch\n",
        "unknown flag: --nosuch\n" + usage},
-      {{"-o"}, 2, "flag needs an argument: 'o' in -o\n",
+      {{"-o"},
+       2,
+       "flag needs an argument: 'o' in -o\n",
        "flag needs an argument: 'o' in -o\n" + usage},
       {{"--help"}, 2, "flag: help requested\n", usage},
   };

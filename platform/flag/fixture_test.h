@@ -15,9 +15,12 @@ namespace flag::testing {
 
 inline errors::Error ParseInt32(std::string_view s, int* out) {
   const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data() + (s.starts_with('+') ? 1 : 0), end, *out);
-  if (ec == std::errc::result_out_of_range) return errors::Error("value out of range");
-  if (ec != std::errc() || p != end || s.empty()) return errors::Error("invalid syntax");
+  auto [p, ec] =
+      std::from_chars(s.data() + (s.starts_with('+') ? 1 : 0), end, *out);
+  if (ec == std::errc::result_out_of_range)
+    return errors::Error("value out of range");
+  if (ec != std::errc() || p != end || s.empty())
+    return errors::Error("invalid syntax");
   return {};
 }
 
@@ -82,8 +85,7 @@ struct Command {
   TextValue trace{"traceLocation", ":0"};
   // Generator settings.
   std::vector<std::string> input_dirs, bounding_dirs;
-  std::string output_base, output_package, output_file_base, header,
-      build_tag;
+  std::string output_base, output_package, output_file_base, header, build_tag;
   bool verify_only = false;
 
   FlagSet std_set{"prog"};

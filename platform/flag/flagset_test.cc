@@ -35,9 +35,11 @@ TEST(FlagSet, RegistersValuesWithTheirDefaultText) {
   EXPECT_EQ(size, 1800u);
 
   std::vector<std::string> seen;
-  fs.VisitAll([&](const Flag& f) { seen.push_back(f.name + "=" + f.def_value); });
-  EXPECT_EQ(seen, (std::vector<std::string>{"log_dir=", "log_file_max_size=1800",
-                                            "logtostderr=true", "v=4"}));
+  fs.VisitAll(
+      [&](const Flag& f) { seen.push_back(f.name + "=" + f.def_value); });
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"log_dir=", "log_file_max_size=1800",
+                                      "logtostderr=true", "v=4"}));
   EXPECT_TRUE(fs.Lookup("logtostderr")->value->IsBoolFlag());
   EXPECT_FALSE(fs.Lookup("v")->value->IsBoolFlag());
   EXPECT_EQ(fs.Lookup("log_file_max_size")->value->Type(), "uint");
@@ -63,10 +65,13 @@ TEST(FlagSet, SetParsesThroughTheValue) {
     const char* err;  // "" for success
   };
   const Case cases[] = {
-      {"b", "true", ""},        {"b", "yes", "parse error"},
-      {"n", "0x10", ""},        {"n", "1_000", ""},
+      {"b", "true", ""},
+      {"b", "yes", "parse error"},
+      {"n", "0x10", ""},
+      {"n", "1_000", ""},
       {"n", "18446744073709551616", "value out of range"},
-      {"n", "-1", "parse error"}, {"n", "1__0", "parse error"},
+      {"n", "-1", "parse error"},
+      {"n", "1__0", "parse error"},
       {"nosuch", "1", "no such flag -nosuch"},
   };
   for (const Case& c : cases) {

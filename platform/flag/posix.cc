@@ -126,7 +126,8 @@ void PosixFlagSet::AddGoFlagSet(const FlagSet& std) {
     if (flags_.find(g.name) != flags_.end()) return;
     PosixFlag f;
     f.name = g.name;
-    if (g.name.size() == 1 && shorthands_.find(g.name[0]) == shorthands_.end() &&
+    if (g.name.size() == 1 &&
+        shorthands_.find(g.name[0]) == shorthands_.end() &&
         static_cast<unsigned char>(g.name[0]) < 0x80) {
       f.shorthand = g.name;
     }

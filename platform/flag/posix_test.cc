@@ -8,7 +8,8 @@ namespace {
 using testing::Command;
 
 // The flags that the words changed, as name=text, then the plain words.
-std::string Summary(const PosixFlagSet& set, const std::vector<std::string>& names) {
+std::string Summary(const PosixFlagSet& set,
+                    const std::vector<std::string>& names) {
   std::string s;
   for (const std::string& n : names) {
     const PosixFlag* f = set.Lookup(n);
@@ -20,11 +21,13 @@ std::string Summary(const PosixFlagSet& set, const std::vector<std::string>& nam
 }
 
 const std::vector<std::string> kNames = {
-    "add_dir_header", "alsologtostderr", "bounding-dirs", "build-tag",
-    "go-header-file", "input-dirs", "log_backtrace_at", "log_dir", "log_file",
-    "log_file_max_size", "logtostderr", "output-base", "output-file-base",
-    "output-package", "skip_headers", "skip_log_headers", "stderrthreshold",
-    "v", "verify-only", "vmodule"};
+    "add_dir_header",    "alsologtostderr", "bounding-dirs",
+    "build-tag",         "go-header-file",  "input-dirs",
+    "log_backtrace_at",  "log_dir",         "log_file",
+    "log_file_max_size", "logtostderr",     "output-base",
+    "output-file-base",  "output-package",  "skip_headers",
+    "skip_log_headers",  "stderrthreshold", "v",
+    "verify-only",       "vmodule"};
 
 struct Case {
   std::vector<std::string> words;
@@ -45,7 +48,8 @@ TEST(FlagPosix, WordsGiveValuesOrErrors) {
       {{"--verify-only=false"}, "verify-only=false |", ""},
       {{"--verify-only=T", "--verify-only=0"}, "verify-only=false |", ""},
       {{"--logtostderr=false", "--alsologtostderr"},
-       "alsologtostderr=true logtostderr=false |", ""},
+       "alsologtostderr=true logtostderr=false |",
+       ""},
       {{"--log_file_max_size=0x10"}, "log_file_max_size=16 |", ""},
       {{"--stderrthreshold", "warning"}, "stderrthreshold=1 |", ""},
       // One-letter forms.
@@ -78,30 +82,47 @@ TEST(FlagPosix, WordsGiveValuesOrErrors) {
       {{"-v"}, "|", "flag needs an argument: 'v' in -v"},
       {{"-h"}, "|", "flag needs an argument: 'h' in -h"},
       {{"--output-base"}, "|", "flag needs an argument: --output-base"},
-      {{"--log_backtrace_at"}, "|", "flag needs an argument: --log_backtrace_at"},
+      {{"--log_backtrace_at"},
+       "|",
+       "flag needs an argument: --log_backtrace_at"},
       {{"--nosuch=1"}, "|", "unknown flag: --nosuch"},
       {{"--test.v"}, "|", "unknown flag: --test.v"},
       {{"-x"}, "|", "unknown shorthand flag: 'x' in -x"},
-      {{"-ix", "-xyz"}, "input-dirs=[x] |", "unknown shorthand flag: 'x' in -xyz"},
+      {{"-ix", "-xyz"},
+       "input-dirs=[x] |",
+       "unknown shorthand flag: 'x' in -xyz"},
       {{"-\xc3\xa9t"}, "|", "unknown shorthand flag: '\xc3\xa9' in -\xc3\xa9t"},
       {{"---x"}, "|", "bad flag syntax: ---x"},
       {{"--=x"}, "|", "bad flag syntax: --=x"},
       {{"-v", "2", "--nosuch", "-v", "3"}, "v=2 |", "unknown flag: --nosuch"},
-      {{"--v=abc"}, "|", "invalid argument \"abc\" for \"-v, --v\" flag: invalid syntax"},
-      {{"-vx"}, "|", "invalid argument \"x\" for \"-v, --v\" flag: invalid syntax"},
-      {{"--v=99999999999"}, "|",
-       "invalid argument \"99999999999\" for \"-v, --v\" flag: value out of range"},
-      {{"--verify-only=yes"}, "|",
+      {{"--v=abc"},
+       "|",
+       "invalid argument \"abc\" for \"-v, --v\" flag: invalid syntax"},
+      {{"-vx"},
+       "|",
+       "invalid argument \"x\" for \"-v, --v\" flag: invalid syntax"},
+      {{"--v=99999999999"},
+       "|",
+       "invalid argument \"99999999999\" for \"-v, --v\" flag: value out of "
+       "range"},
+      {{"--verify-only=yes"},
+       "|",
        "invalid argument \"yes\" for \"--verify-only\" flag: parse error"},
-      {{"--logtostderr=%d"}, "|",
+      {{"--logtostderr=%d"},
+       "|",
        "invalid argument \"%d\" for \"--logtostderr\" flag: parse error"},
-      {{"--vmodule", "a b%s"}, "|",
+      {{"--vmodule", "a b%s"},
+       "|",
        "invalid argument \"a b%s\" for \"--vmodule\" flag: syntax error"},
-      {{"-i", "\"a"}, "|",
-       "invalid argument \"\\\"a\" for \"-i, --input-dirs\" flag: parse error on "
+      {{"-i", "\"a"},
+       "|",
+       "invalid argument \"\\\"a\" for \"-i, --input-dirs\" flag: parse error "
+       "on "
        "line 1, column 3: extraneous or missing \" in quoted-field"},
-      {{"--input-dirs=a\"b"}, "|",
-       "invalid argument \"a\\\"b\" for \"-i, --input-dirs\" flag: parse error on "
+      {{"--input-dirs=a\"b"},
+       "|",
+       "invalid argument \"a\\\"b\" for \"-i, --input-dirs\" flag: parse error "
+       "on "
        "line 1, column 2: bare \" in non-quoted-field"},
   };
   for (const Case& c : cases) {
@@ -141,13 +162,33 @@ TEST(FlagPosix, HelpPrintsUsageAndExitsTwo) {
 
 TEST(FlagPosix, ValuesReachTheBoundVariables) {
   Command cmd;
-  errors::Error err = cmd.set.Parse(
-      {"-i", "a,b", "-i", "c", "--bounding-dirs", "x", "-p", "pkg", "-O", "zz",
-       "-h", "hdr", "--build-tag=t", "--verify-only", "--logtostderr=false",
-       "--alsologtostderr", "--add_dir_header", "--skip_headers",
-       "--skip_log_headers", "--log_dir=/d", "--log_file", "/f",
-       "--log_file_max_size=1_000", "-v=7", "--stderrthreshold=FATAL",
-       "--vmodule=a=1", "--log_backtrace_at=x.go:3"});
+  errors::Error err = cmd.set.Parse({"-i",
+                                     "a,b",
+                                     "-i",
+                                     "c",
+                                     "--bounding-dirs",
+                                     "x",
+                                     "-p",
+                                     "pkg",
+                                     "-O",
+                                     "zz",
+                                     "-h",
+                                     "hdr",
+                                     "--build-tag=t",
+                                     "--verify-only",
+                                     "--logtostderr=false",
+                                     "--alsologtostderr",
+                                     "--add_dir_header",
+                                     "--skip_headers",
+                                     "--skip_log_headers",
+                                     "--log_dir=/d",
+                                     "--log_file",
+                                     "/f",
+                                     "--log_file_max_size=1_000",
+                                     "-v=7",
+                                     "--stderrthreshold=FATAL",
+                                     "--vmodule=a=1",
+                                     "--log_backtrace_at=x.go:3"});
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(cmd.input_dirs, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(cmd.bounding_dirs, (std::vector<std::string>{"x"}));
@@ -185,7 +226,8 @@ TEST(FlagPosix, CombinedBooleanShorthands) {
       {{"-na"}, "a=false b=false n=a"},
       {{"-a="}, "unknown shorthand flag: '=' in -="},
       {{"-ax"}, "unknown shorthand flag: 'x' in -x"},
-      {{"-a=yes"}, "invalid argument \"yes\" for \"-a, --all\" flag: parse error"},
+      {{"-a=yes"},
+       "invalid argument \"yes\" for \"-a, --all\" flag: parse error"},
       {{"-bn"}, "flag needs an argument: 'n' in -n"},
   };
   for (const BoolCase& c : cases) {
@@ -205,7 +247,9 @@ TEST(FlagPosix, CombinedBooleanShorthands) {
     EXPECT_EQ(got, c.want);
     // Without exiting: message and usage on the error stream only.
     EXPECT_EQ(out.str(), "");
-    if (e) EXPECT_EQ(err.str(), e.Message() + "\nUsage of p:\n" + set.FlagUsages());
+    if (e) {
+      EXPECT_EQ(err.str(), e.Message() + "\nUsage of p:\n" + set.FlagUsages());
+    }
   }
 }
 

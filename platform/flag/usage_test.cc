@@ -18,7 +18,8 @@ TEST(FlagUsage, GoldenCommandUsage) {
   // Words given earlier change no default shown.
   ASSERT_FALSE(cmd.set.Parse({"-v", "5", "--logtostderr=false", "-i", "x"}));
   cmd.set.PrintUsage();
-  EXPECT_EQ(cmd.err.str(), ReadFile(TF_SOURCE_DIR "/platform/flag/testdata/usage.golden"));
+  EXPECT_EQ(cmd.err.str(),
+            ReadFile(TF_SOURCE_DIR "/platform/flag/testdata/usage.golden"));
 }
 
 // A value whose type name carries the usual suffix.
@@ -52,19 +53,20 @@ TEST(FlagUsage, DefaultsColumnsAndLineBreaks) {
   std::ostringstream err;
   set.SetOutput(&err, nullptr);
   set.PrintUsage();
-  EXPECT_EQ(err.str(),
-            "Usage of /usr/bin/tool:\n"
-            "      --B-list strings      list (default [a,\"b,c\",])\n"
-            "      --d duration          suffix dropped (default 0s)\n"
-            "      --none strings        empty list\n"
-            "      --nought string       a zero digit is not empty (default \"0\")\n"
-            "      --off                 false is zero\n"
-            "  -n, --on                  two lines\n"
-            "                            of help (default true)\n"
-            "  -q, --quote string        quoted (default \"say \\\"hi\\\"\\t\")\n"
-            "      --taken-text string   taken in: text is quoted (default \"x\")\n"
-            "      --taken-zero string   taken in: 0 is zero\n"
-            "      --zero string         empty text\n");
+  EXPECT_EQ(
+      err.str(),
+      "Usage of /usr/bin/tool:\n"
+      "      --B-list strings      list (default [a,\"b,c\",])\n"
+      "      --d duration          suffix dropped (default 0s)\n"
+      "      --none strings        empty list\n"
+      "      --nought string       a zero digit is not empty (default \"0\")\n"
+      "      --off                 false is zero\n"
+      "  -n, --on                  two lines\n"
+      "                            of help (default true)\n"
+      "  -q, --quote string        quoted (default \"say \\\"hi\\\"\\t\")\n"
+      "      --taken-text string   taken in: text is quoted (default \"x\")\n"
+      "      --taken-zero string   taken in: 0 is zero\n"
+      "      --zero string         empty text\n");
 }
 
 }  // namespace
