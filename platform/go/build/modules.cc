@@ -1,0 +1,421 @@
+#include "platform/go/build/modules.h"
+
+#include <algorithm>
+
+#include "platform/go/build/build.h"
+#include "platform/go/build/read.h"
+#include "platform/go/build/sys.h"
+#include "platform/path/path.h"
+
+namespace build {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Splits one go.mod line into tokens: words, quoted strings (unquoted),
+// "=>", "(" and ")"; a // comment ends the line.
+bool Tokenize(std::string_view line, std::vector<std::string>* out) {
+  out->clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (IsSpace(c)) {
+      ++i;
+    } else if (line.substr(i, 2) == "//") {
+      break;
+    } else if (line.substr(i, 2) == "=>") {
+      out->push_back("=>");
+      i += 2;
+    } else if (c == '(' || c == ')') {
+      out->push_back(std::string(1, c));
+      ++i;
+    } else if (c == '"' || c == '`') {
+      size_t j = i + 1;
+      while (j < line.size() && line[j] != c) j += (c == '"' && line[j] == '\\') ? 2 : 1;
+      if (j >= line.size()) return false;
+      std::string s;
+      if (!UnquoteString(line.substr(i, j + 1 - i), &s)) return false;
+      out->push_back(std::move(s));
+      i = j + 1;
+    } else {
+      size_t j = i;
+      while (j < line.size() && !IsSpace(line[j]) && line.substr(j, 2) != "//" &&
+             line.substr(j, 2) != "=>" && line[j] != '(' && line[j] != ')' && line[j] != '"' &&
+             line[j] != '`')
+        ++j;
+      out->push_back(std::string(line.substr(i, j - i)));
+      i = j;
+    }
+  }
+  return true;
+}
+
+bool IsLocalReplacement(std::string_view p) {
+  return p.substr(0, 2) == "./" || p.substr(0, 3) == "../" || p == "." || p == ".." ||
+         (!p.empty() && p[0] == '/');
+}
+
+// Applies one directive (verb and arguments) to mf.
+std::string Directive(const std::string& verb, const std::vector<std::string>& a, ModFile* mf) {
+  if (verb == "module") {
+    if (a.size() != 1) return "usage: module module/path";
+    mf->module = a[0];
+  } else if (verb == "go") {
+    if (a.size() != 1) return "usage: go 1.23";
+    mf->go = a[0];
+  } else if (verb == "require" || verb == "exclude") {
+    if (a.size() != 2) return "usage: " + verb + " module/path v1.2.3";
+    (verb == "require" ? mf->require : mf->exclude).push_back({a[0], a[1]});
+  } else if (verb == "replace") {
+    auto arrow = std::find(a.begin(), a.end(), "=>");
+    size_t k = static_cast<size_t>(arrow - a.begin());
+    if (arrow == a.end() || (k != 1 && k != 2) || a.size() - k - 1 < 1 || a.size() - k - 1 > 2)
+      return "usage: replace module/path [v1.2.3] => other/module v1.4\n\t or replace module/path "
+             "[v1.2.3] => ../local/directory";
+    ModReplace r;
+    r.old_mod.path = a[0];
+    if (k == 2) r.old_mod.version = a[1];
+    r.new_mod.path = a[k + 1];
+    if (a.size() - k - 1 == 2) r.new_mod.version = a[k + 2];
+    else if (!IsLocalReplacement(r.new_mod.path))
+      return "replacement module without version must be directory path (rooted or starting with ./ or ../)";
+    mf->replace.push_back(std::move(r));
+  } else if (verb == "retract" || verb == "toolchain" || verb == "godebug") {
+    // Not needed to find packages.
+  } else {
+    return "unknown directive: " + verb;
+  }
+  return "";
+}
+
+std::string ParentDir(const std::string& d) { return path::Dir(d); }
+
+}  // namespace
+
+errors::Result<ModFile> ParseModFile(std::string_view filename, std::string_view text) {
+  ModFile mf;
+  std::string block;  // verb of the open ( block
+  std::vector<std::string> toks;
+  int lineno = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == text.npos ? text.npos : nl - pos);
+    pos = nl == text.npos ? text.size() + 1 : nl + 1;
+    ++lineno;
+    auto fail = [&](const std::string& msg) {
+      return errors::Error(std::string(filename) + ":" + std::to_string(lineno) + ": " + msg);
+    };
+    if (!Tokenize(line, &toks)) return fail("unquoted string or malformed quotes");
+    if (toks.empty()) continue;
+    if (!block.empty()) {
+      if (toks.size() == 1 && toks[0] == ")") {
+        block.clear();
+        continue;
+      }
+      std::string msg = Directive(block, toks, &mf);
+      if (!msg.empty()) return fail(msg);
+      continue;
+    }
+    std::string verb = toks[0];
+    toks.erase(toks.begin());
+    if (toks.size() == 1 && toks[0] == "(") {
+      block = verb;
+      continue;
+    }
+    if (verb == "module" || verb == "go" || verb == "require" || verb == "exclude" ||
+        verb == "replace" || verb == "retract" || verb == "toolchain" || verb == "godebug") {
+      std::string msg = Directive(verb, toks, &mf);
+      if (!msg.empty()) return fail(msg);
+    } else {
+      return fail("unknown directive: " + verb);
+    }
+  }
+  if (!block.empty()) return errors::Error(std::string(filename) + ": unterminated " + block + " block");
+  if (mf.module.empty()) return errors::Error(std::string(filename) + ": no module declaration");
+  return mf;
+}
+
+std::string EscapeModulePath(std::string_view p) {
+  std::string out;
+  out.reserve(p.size() + 4);
+  for (char c : p) {
+    if (c >= 'A' && c <= 'Z') {
+      out.push_back('!');
+      out.push_back(static_cast<char>(c - 'A' + 'a'));
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool UnescapeModulePath(std::string_view p, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < p.size(); ++i) {
+    char c = p[i];
+    if (c >= 'A' && c <= 'Z') return false;
+    if (c == '!') {
+      if (i + 1 >= p.size() || p[i + 1] < 'a' || p[i + 1] > 'z') return false;
+      out->push_back(static_cast<char>(p[++i] - 'a' + 'A'));
+    } else {
+      out->push_back(c);
+    }
+  }
+  return true;
+}
+
+bool SemverLess(std::string_view a, std::string_view b) {
+  // Compares vMAJOR.MINOR.PATCH numerically, then a prerelease sorts before
+  // the release; remaining ties fall back to text order.
+  auto parse = [](std::string_view v, long long n[3], std::string_view* pre) {
+    if (!v.empty() && v[0] == 'v') v.remove_prefix(1);
+    for (int k = 0; k < 3; ++k) {
+      n[k] = 0;
+      while (!v.empty() && v[0] >= '0' && v[0] <= '9') {
+        n[k] = n[k] * 10 + (v[0] - '0');
+        if (n[k] > 1000000000) n[k] = 1000000000;
+        v.remove_prefix(1);
+      }
+      if (!v.empty() && v[0] == '.') v.remove_prefix(1);
+    }
+    *pre = v.substr(0, v.find('+'));
+  };
+  long long x[3], y[3];
+  std::string_view px, py;
+  parse(a, x, &px);
+  parse(b, y, &py);
+  for (int k = 0; k < 3; ++k)
+    if (x[k] != y[k]) return x[k] < y[k];
+  if (px.empty() != py.empty()) return !px.empty();
+  return px < py;
+}
+
+std::string ModCacheDir(const Context& ctxt) {
+  if (!ctxt.GOMODCACHE.empty()) return ctxt.GOMODCACHE;
+  auto gp = ctxt.Gopath();
+  if (gp.empty()) return "";
+  return path::Join({gp[0], "pkg", "mod"});
+}
+
+std::string FindModRoot(ModuleState& st, const std::string& dir) {
+  std::vector<std::string> seen;
+  std::string d = path::Clean(dir), found;
+  for (int depth = 0; depth < 4096; ++depth) {
+    auto it = st.mod_root.find(d);
+    if (it != st.mod_root.end()) {
+      found = it->second;
+      break;
+    }
+    seen.push_back(d);
+    if (sys::IsFile(path::Join(d, "go.mod"))) {
+      found = d;
+      break;
+    }
+    std::string parent = ParentDir(d);
+    if (parent.size() >= d.size()) break;
+    d = parent;
+  }
+  for (auto& s : seen) st.mod_root[s] = found;
+  return found;
+}
+
+errors::Result<std::shared_ptr<MainModule>> MainModuleFor(const Context& ctxt, ModuleState& st,
+                                                          const std::string& abs_src_dir) {
+  if (ctxt.GO111MODULE == "off") return std::shared_ptr<MainModule>();
+  std::string root = FindModRoot(st, abs_src_dir);
+  if (root.empty()) return std::shared_ptr<MainModule>();
+  auto it = st.mains.find(root);
+  if (it != st.mains.end()) return it->second;
+  std::string file = path::Join(root, "go.mod");
+  auto text = sys::ReadFile(file);
+  if (!text.ok()) return text.error();
+  auto mf = ParseModFile(file, *text);
+  if (!mf.ok()) return mf.error();
+  auto m = std::make_shared<MainModule>();
+  m->root = root;
+  m->mod = std::move(*mf);
+  // Vendor mode: -mod=vendor, or a vendor directory with go 1.14 or later
+  // unless -mod says otherwise.
+  std::string flags = " " + ctxt.GOFLAGS + " ";
+  bool want_vendor = flags.find(" -mod=vendor ") != std::string::npos;
+  bool other = flags.find(" -mod=mod ") != std::string::npos ||
+               flags.find(" -mod=readonly ") != std::string::npos;
+  std::string vendor = path::Join(root, "vendor");
+  if (want_vendor) {
+    m->vendor = true;
+  } else if (!other && sys::IsDir(vendor)) {
+    m->vendor = !m->mod.go.empty() && !SemverLess("v" + m->mod.go, "v1.14");
+  }
+  if (m->vendor) {
+    auto txt = sys::ReadFile(path::Join(vendor, "modules.txt"));
+    if (txt.ok()) {
+      size_t pos = 0;
+      while (pos < txt->size()) {
+        size_t nl = txt->find('\n', pos);
+        std::string line = txt->substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? txt->size() : nl + 1;
+        if (line.compare(0, 2, "# ") != 0) continue;
+        std::string rest = line.substr(2);
+        m->vendored_modules.push_back(rest.substr(0, rest.find(' ')));
+      }
+    }
+  }
+  st.mains[root] = m;
+  st.module_paths[root] = m->mod.module;
+  return m;
+}
+
+namespace {
+
+// The rest of p below module path mod, or false when mod is no prefix.
+bool Under(std::string_view p, std::string_view mod, std::string* rest) {
+  if (p == mod) {
+    rest->clear();
+    return true;
+  }
+  if (p.size() > mod.size() && p.substr(0, mod.size()) == mod && p[mod.size()] == '/') {
+    *rest = std::string(p.substr(mod.size() + 1));
+    return true;
+  }
+  return false;
+}
+
+std::string JoinRest(const std::string& dir, const std::string& rest) {
+  return rest.empty() ? dir : path::Join(dir, rest);
+}
+
+// The directory of module m@v after replacements.
+std::string ModuleDir(const Context& ctxt, const MainModule& main, const ModVersion& m) {
+  const ModReplace* best = nullptr;
+  for (auto& r : main.mod.replace) {
+    if (r.old_mod.path != m.path) continue;
+    if (!r.old_mod.version.empty() && r.old_mod.version != m.version) continue;
+    if (best == nullptr || !r.old_mod.version.empty()) best = &r;
+  }
+  ModVersion target = m;
+  if (best != nullptr) {
+    if (best->new_mod.version.empty()) {
+      const std::string& p = best->new_mod.path;
+      return p[0] == '/' ? path::Clean(p) : path::Join(main.root, p);
+    }
+    target = best->new_mod;
+  }
+  std::string cache = ModCacheDir(ctxt);
+  if (cache.empty()) return "";
+  return path::Join(cache, EscapeModulePath(target.path) + "@" + EscapeModulePath(target.version));
+}
+
+// Runs "go list -m all" once in the main module, without network, to learn
+// every module's directory.
+void ListModules(const Context& ctxt, ModuleState& st, const MainModule& main) {
+  if (st.listed) return;
+  st.listed = true;
+  std::string go = ctxt.GOROOT.empty() ? "go" : path::Join({ctxt.GOROOT, "bin", "go"});
+  auto r = sys::Run({go, "list", "-m", "-e", "-f={{.Path}}\t{{.Dir}}", "all"}, main.root,
+                    {"GOFLAGS=-mod=mod", "GOPROXY=off", "GOSUMDB=off", "GOWORK=off",
+                     "GOMODCACHE=" + ModCacheDir(ctxt)});
+  if (!r.ok()) return;
+  std::string_view out = r->out;
+  while (!out.empty()) {
+    size_t nl = out.find('\n');
+    std::string_view line = out.substr(0, nl);
+    out = nl == out.npos ? std::string_view() : out.substr(nl + 1);
+    size_t tab = line.find('\t');
+    if (tab == line.npos || tab + 1 >= line.size()) continue;
+    st.listed_dirs.emplace(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
+  }
+}
+
+}  // namespace
+
+errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleState& st,
+                                                  const MainModule& main, std::string_view p) {
+  std::string rest;
+  if (Under(p, main.mod.module, &rest)) {
+    std::string dir = JoinRest(main.root, rest);
+    if (sys::IsDir(dir)) return ModResolution{dir, main.mod.module};
+  }
+  if (main.vendor) {
+    std::string dir = path::Join({main.root, "vendor", std::string(p)});
+    if (sys::IsDir(dir)) {
+      std::string mod;
+      for (auto& m : main.vendored_modules)
+        if (Under(p, m, &rest) && m.size() > mod.size()) mod = m;
+      return ModResolution{dir, mod};
+    }
+    return errors::Error("cannot find module providing package " + std::string(p) +
+                         ": import lookup disabled by -mod=vendor");
+  }
+  // The required modules whose path is a prefix of p, longest first.
+  std::vector<const ModVersion*> cands;
+  for (auto& r : main.mod.require)
+    if (Under(p, r.path, &rest)) cands.push_back(&r);
+  std::sort(cands.begin(), cands.end(),
+            [](const ModVersion* a, const ModVersion* b) { return a->path.size() > b->path.size(); });
+  for (const ModVersion* m : cands) {
+    Under(p, m->path, &rest);
+    std::string base = ModuleDir(ctxt, main, *m);
+    if (base.empty()) continue;
+    std::string dir = JoinRest(base, rest);
+    if (sys::IsDir(dir)) return ModResolution{dir, m->path};
+  }
+  if (ctxt.AllowGoList) {
+    ListModules(ctxt, st, main);
+    std::string best_mod, best_dir;
+    for (auto& [mod, dir] : st.listed_dirs) {
+      if (mod.size() <= best_mod.size() || !Under(p, mod, &rest)) continue;
+      std::string d = JoinRest(dir, rest);
+      if (sys::IsDir(d)) {
+        best_mod = mod;
+        best_dir = d;
+      }
+    }
+    if (!best_dir.empty()) return ModResolution{best_dir, best_mod};
+  }
+  return errors::Error("no required module provides package " + std::string(p));
+}
+
+bool ModuleImportPathOfDir(const Context& ctxt, ModuleState& st, const std::string& dir,
+                           std::string* import_path, std::string* module) {
+  std::string rel;
+  // In the module cache: <cache>/<escaped module>@<version>/<rest>.
+  std::string cache = ModCacheDir(ctxt);
+  if (!cache.empty() && sys::HasSubdir(cache, dir, &rel) && rel.compare(0, 6, "cache/") != 0) {
+    size_t at = rel.find('@');
+    if (at != std::string::npos) {
+      size_t slash = rel.find('/', at);
+      std::string mod;
+      if (UnescapeModulePath(rel.substr(0, at), &mod)) {
+        *module = mod;
+        *import_path = slash == std::string::npos ? mod : mod + rel.substr(slash);
+        return true;
+      }
+    }
+  }
+  std::string root = FindModRoot(st, dir);
+  if (root.empty()) return false;
+  auto it = st.module_paths.find(root);
+  if (it == st.module_paths.end()) {
+    auto text = sys::ReadFile(path::Join(root, "go.mod"));
+    std::string mp;
+    if (text.ok()) {
+      auto mf = ParseModFile("go.mod", *text);
+      if (mf.ok()) mp = mf->module;
+    }
+    it = st.module_paths.emplace(root, mp).first;
+  }
+  if (it->second.empty() || !sys::HasSubdir(root, dir, &rel)) return false;
+  // A directory under the module's vendor/ holds a vendored package.
+  if (rel == "vendor") return false;
+  if (rel.compare(0, 7, "vendor/") == 0) {
+    *import_path = rel.substr(7);
+    module->clear();
+    return true;
+  }
+  *module = it->second;
+  *import_path = rel.empty() ? it->second : it->second + "/" + rel;
+  return true;
+}
+
+}  // namespace build

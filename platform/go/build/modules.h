@@ -1,0 +1,93 @@
+// Module mode: go.mod files, the module cache layout, vendor/modules.txt,
+// and resolving an import path to a directory through them.
+#ifndef TWINFORGE_PLATFORM_GO_BUILD_MODULES_H_
+#define TWINFORGE_PLATFORM_GO_BUILD_MODULES_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/errors/errors.h"
+
+namespace build {
+
+class Context;
+
+struct ModVersion {
+  std::string path;
+  std::string version;  // empty for a replacement by a directory
+};
+
+struct ModReplace {
+  ModVersion old_mod;  // version empty: every version
+  ModVersion new_mod;  // version empty: new_mod.path is a directory
+};
+
+struct ModFile {
+  std::string module;
+  std::string go;  // the go directive's version, e.g. "1.19"
+  std::vector<ModVersion> require;
+  std::vector<ModReplace> replace;
+  std::vector<ModVersion> exclude;
+};
+
+// Parses a go.mod file; errors read "go.mod:3: ...".
+errors::Result<ModFile> ParseModFile(std::string_view filename, std::string_view text);
+
+// The module cache's case-encoding: each upper-case letter becomes '!' and
+// its lower case.
+std::string EscapeModulePath(std::string_view p);
+// The inverse; false for text that is not a valid encoding.
+bool UnescapeModulePath(std::string_view p, std::string* out);
+
+// Whether version a is older than b (semantic versions, "v" prefix).
+bool SemverLess(std::string_view a, std::string_view b);
+
+// A main module: the directory of its go.mod and what it says.
+struct MainModule {
+  std::string root;
+  ModFile mod;
+  bool vendor = false;                         // packages come from root/vendor
+  std::vector<std::string> vendored_modules;   // module paths in vendor/modules.txt
+};
+
+// Module-mode caches kept by a Context and its copies.
+struct ModuleState {
+  std::map<std::string, std::string> mod_root;                      // dir -> go.mod dir ("" none)
+  std::map<std::string, std::shared_ptr<MainModule>> mains;         // go.mod dir -> module
+  std::map<std::string, std::string> module_paths;                  // go.mod dir -> module path
+  bool listed = false;                                              // "go list" has run
+  std::map<std::string, std::string> listed_dirs;                   // module path -> dir
+};
+
+// The directory holding the go.mod that governs dir ("" when none).
+std::string FindModRoot(ModuleState& st, const std::string& dir);
+
+// The main module for srcDir, or null when not in module mode.
+errors::Result<std::shared_ptr<MainModule>> MainModuleFor(const Context& ctxt, ModuleState& st,
+                                                          const std::string& abs_src_dir);
+
+struct ModResolution {
+  std::string dir;
+  std::string module;
+};
+
+// Finds the directory of import path p in module mode: the main module,
+// vendor/, or the module cache at the required versions with replacements
+// (and, once, "go list -m all" when that is allowed).
+errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleState& st,
+                                                  const MainModule& main, std::string_view p);
+
+// The import path of a directory that lies in a module tree (a go.mod above
+// it) or in the module cache; false when neither.
+bool ModuleImportPathOfDir(const Context& ctxt, ModuleState& st, const std::string& dir,
+                           std::string* import_path, std::string* module);
+
+// GOMODCACHE, else GOPATH[0]/pkg/mod.
+std::string ModCacheDir(const Context& ctxt);
+
+}  // namespace build
+
+#endif  // TWINFORGE_PLATFORM_GO_BUILD_MODULES_H_
