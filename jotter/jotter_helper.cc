@@ -1,0 +1,39 @@
+// A small program for the tests that must end a process: sets the logging
+// flags given as --name=value, then performs each action word in order.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "jotter/jotter.h"
+#include "platform/errors/errors.h"
+#include "platform/flag/flag.h"
+
+int main(int argc, char** argv) {
+  flag::FlagSet fs("jotter_helper");
+  jotter::InitFlags(&fs);
+  for (int i = 1; i < argc; i++) {
+    std::string_view a = argv[i];
+    if (a.substr(0, 2) == "--") {
+      size_t eq = a.find('=');
+      errors::Error err = fs.Set(a.substr(2, eq - 2), a.substr(eq + 1));
+      if (err) {
+        std::fprintf(stderr, "helper: %s\n", err.Message().c_str());
+        return 3;
+      }
+    } else if (a == "info") {
+      jotter::V(0).Infof("hello %s", "info");
+    } else if (a == "warning") {
+      jotter::Warningf("careful %d", 1);
+    } else if (a == "fatal") {
+      jotter::Fatalf("boom %d", 7);
+    } else if (a == "fatalp") {
+      jotter::Fatal("boom", 8);
+    } else if (a == "stdout") {
+      std::printf("buffered output\n");  // no flush: the exit must do it
+    } else {
+      std::fprintf(stderr, "helper: unknown action %s\n", argv[i]);
+      return 3;
+    }
+  }
+  return 0;
+}
