@@ -1,0 +1,177 @@
+// The printer's state and its node printers. Output is a token stream with
+// delayed white space; comments are interspersed by source position.
+#ifndef TWINFORGE_PLATFORM_GO_PRINTER_INTERNAL_H_
+#define TWINFORGE_PLATFORM_GO_PRINTER_INTERNAL_H_
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/go/ast/ast.h"
+#include "platform/go/printer/printer.h"
+#include "platform/go/token/token.h"
+
+namespace printer {
+
+constexpr int kInfinity = 1 << 30;
+constexpr int kMaxNewlines = 2;
+constexpr int kMaxNesting = 400;  // deeper trees are refused, not recursed
+
+// Pending white space and layout controls.
+enum Ws : char {
+  kIgnore = 0,
+  kBlank = ' ',
+  kVtab = '\v',
+  kNewline = '\n',
+  kFormfeed = '\f',
+  kIndent = '>',
+  kUnindent = '<',
+};
+
+// Mode bits toggled while printing.
+enum PMode : int { kNoExtraBlank = 1, kNoExtraLinebreak = 2 };
+
+// A comment as printed: original position, possibly rewritten text.
+struct OutComment {
+  token::Pos slash;
+  std::string_view text;
+};
+
+class Printer {
+ public:
+  Printer(const Config& cfg, const Lines* lines,
+          std::unordered_map<const ast::Node*, int>* sizes);
+
+  bool PrintFile(const ast::File& f);
+  // Prints a node with node comments only (as a size probe does).
+  bool PrintNode(const ast::Node* n);
+  // Final pass: constraint lines, trimming and alignment.
+  std::string Finish();
+  bool failed() const { return failed_; }
+
+  // --- the token stream (output.cc)
+  void W(Ws ws);
+  void At(token::Pos p);
+  void Tok(token::Token t);
+  void Name(const ast::Ident* id);
+  void Lit(const ast::BasicLit* lit);
+  void Str(std::string_view s);  // literal text (placeholders)
+  void Toggle(int m);
+  bool Flush(SrcPos next, token::Token tok, bool* dropped_ff);
+  void FlushAll();
+
+  // --- nodes (exprs.cc, stmts.cc, decls.cc)
+  void Expr(const ast::Expr* x);
+  void Expr0(const ast::Expr* x, int depth);
+  void Expr1(const ast::Expr* x, int prec1, int depth);
+  void Stmt(const ast::Stmt* s, bool next_is_rbrace);
+  void Decl(const ast::Decl* d);
+  void DeclList(const ast::List<ast::Decl*>& list);
+  void Spec(const ast::Spec* s, int n, bool do_indent);
+
+  // shared helpers
+  SrcPos PosFor(token::Pos p) const { return lines_->At(p); }
+  int LineFor(token::Pos p);
+  int Linebreak(int line, int min, Ws ws, bool new_section);
+  void SetComment(const ast::CommentGroup* g);
+  int NodeSize(const ast::Node* n, int max_size);
+  bool CommentBefore(SrcPos next) const;
+  int CommentSizeBefore(SrcPos next);
+  void RecordLine(int* p) { line_ptr_ = p; }
+  int LinesFrom(int line) const { return out_.line - line; }
+
+  // exprs.cc
+  void ExprList(token::Pos prev0, ast::Expr* const* list, size_t n, int depth,
+                int mode, token::Pos next0);
+  void ExprList(token::Pos prev0, const ast::List<ast::Expr*>& list, int depth,
+                int mode, token::Pos next0) {
+    ExprList(prev0, list.data, list.size(), depth, mode, next0);
+  }
+  void IdentList(const ast::List<ast::Ident*>& list, bool indent);
+  void Parameters(const ast::FieldList* fields, int mode);
+  void Signature(const ast::FuncType* sig);
+  void FieldList(const ast::FieldList* fields, bool is_struct);
+  void FuncBody(int header_size, Ws sep, const ast::BlockStmt* b);
+  int DistanceFrom(token::Pos start, int start_col);
+  void Block(const ast::BlockStmt* b, int nindent);
+  bool SelectorExpr(const ast::SelectorExpr* x, int depth, bool is_method);
+  void BinaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int depth);
+  bool IndentList(const ast::List<ast::Expr*>& list);
+  void ControlClause(bool is_for, const ast::Stmt* init, const ast::Expr* expr,
+                     const ast::Stmt* post);
+  int BodySize(const ast::BlockStmt* b, int max_size);
+  void StmtList(const ast::List<ast::Stmt*>& list, int nindent, bool next_is_rbrace);
+
+  // state (public to the node printers)
+  Config cfg_;
+  const Lines* lines_;
+  std::unordered_map<const ast::Node*, int>* sizes_;
+  std::string output_;
+  int indent_ = 0;
+  int level_ = 0;
+  int mode_ = 0;
+  bool end_alignment_ = false;
+  bool implied_semi_ = false;
+  token::Token last_tok_ = token::ILLEGAL;
+  token::Token prev_open_ = token::ILLEGAL;
+  std::vector<Ws> wsbuf_;
+  std::vector<size_t> go_build_, plus_build_;
+  SrcPos pos_{0, 1, 1};
+  SrcPos out_{0, 1, 1};
+  SrcPos last_{};
+  int* line_ptr_ = nullptr;
+  int depth_ = 0;  // nesting guard
+  bool failed_ = false;
+
+  // comments
+  std::vector<const ast::CommentGroup*> comments_;
+  bool use_node_comments_ = false;
+  size_t cindex_ = 0;
+  const ast::CommentGroup* comment_ = nullptr;
+  int comment_offset_ = kInfinity;
+  bool comment_newline_ = false;
+  std::vector<std::string> rewritten_;  // texts of reformatted doc comments
+
+ private:
+  void Item(std::string_view data, bool is_lit, token::Token tok, bool implied_semi);
+  void UpdatePrevOpen();
+  void NextComment();
+  bool CommentsHaveNewline(const ast::CommentGroup* g);
+  void WriteIndent();
+  void WriteByte(char ch, int n);
+  void WriteString(SrcPos pos, std::string_view s, bool is_lit);
+  void WriteCommentPrefix(SrcPos pos, SrcPos next, const OutComment* prev, token::Token tok);
+  void WriteComment(const OutComment& c);
+  bool WriteCommentSuffix(bool needs_linebreak, bool* dropped_ff);
+  void WriteWhitespace(size_t n);
+  bool IntersperseComments(SrcPos next, token::Token tok, bool* dropped_ff);
+  bool ContainsLinebreak() const;
+  void FixGoBuildLines();
+};
+
+// Doc comment reformatting (doccomment.cc): the comments to print for a
+// top-level doc comment group; texts live in *store.
+std::vector<OutComment> FormatDocComment(const ast::CommentGroup* g,
+                                         std::vector<std::string>* store);
+
+// Expression list modes.
+enum ListMode : int { kCommaTerm = 1, kNoIndent = 2 };
+// Parameter list kinds.
+enum ParamMode : int { kFuncParam, kFuncTParam, kTypeTParam };
+
+const ast::Expr* StripParensAlways(const ast::Expr* x);
+
+// RAII nesting guard for recursive node printers.
+struct Nest {
+  Printer* p;
+  bool ok;
+  explicit Nest(Printer* pr) : p(pr), ok(++pr->depth_ <= kMaxNesting) {
+    if (!ok) p->failed_ = true;
+  }
+  ~Nest() { --p->depth_; }
+};
+
+}  // namespace printer
+
+#endif  // TWINFORGE_PLATFORM_GO_PRINTER_INTERNAL_H_

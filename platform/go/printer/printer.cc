@@ -1,0 +1,197 @@
+#include "platform/go/printer/printer.h"
+
+#include <algorithm>
+
+#include "platform/go/printer/buildtags.h"
+#include "platform/go/printer/internal.h"
+#include "platform/text/tabwriter/tabwriter.h"
+
+namespace printer {
+
+Lines Lines::Of(const ast::File& f) {
+  Lines l;
+  l.base = f.TokFile ? f.TokFile->Base() : 1;
+  l.size = int(f.source.size());
+  l.starts.reserve(f.source.size() / 32 + 1);
+  l.starts.push_back(0);
+  for (size_t i = 0; i < f.source.size(); i++)
+    if (f.source[i] == '\n' && i + 1 < f.source.size()) l.starts.push_back(int(i + 1));
+  return l;
+}
+
+bool Printer::PrintFile(const ast::File& f) {
+  comments_.assign(f.Comments.begin(), f.Comments.end());
+  use_node_comments_ = comments_.empty();
+  NextComment();
+  Toggle(0);
+  SetComment(f.Doc);
+  At(f.Package);
+  Tok(token::PACKAGE);
+  W(kBlank);
+  Expr(f.Name);
+  DeclList(f.Decls);
+  W(kNewline);
+  FlushAll();
+  return !failed_;
+}
+
+bool Printer::PrintNode(const ast::Node* n) {
+  use_node_comments_ = true;
+  NextComment();
+  Toggle(0);
+  if (ast::IsExprKind(n->kind)) {
+    Expr(static_cast<const ast::Expr*>(n));
+  } else if (ast::IsStmtKind(n->kind)) {
+    if (n->kind == ast::NodeKind::LabeledStmt) indent_ = 1;
+    Stmt(static_cast<const ast::Stmt*>(n), false);
+  } else if (ast::IsDeclKind(n->kind)) {
+    Decl(static_cast<const ast::Decl*>(n));
+  } else if (ast::IsSpecKind(n->kind)) {
+    Spec(static_cast<const ast::Spec*>(n), 1, false);
+  } else {
+    return false;
+  }
+  FlushAll();
+  return !failed_;
+}
+
+// The width of n printed on one line, or more than max_size when it does
+// not fit or needs a line break. Results are cached per node.
+int Printer::NodeSize(const ast::Node* n, int max_size) {
+  if (auto it = sizes_->find(n); it != sizes_->end()) return it->second;
+  int size = max_size + 1;
+  (*sizes_)[n] = size;
+  Printer sub(Config{kRawFormat, cfg_.tabwidth}, lines_, sizes_);
+  sub.depth_ = depth_;
+  if (!sub.PrintNode(n)) {
+    if (sub.depth_ > kMaxNesting || sub.failed_) failed_ = failed_ || depth_ >= kMaxNesting;
+    return size;
+  }
+  std::string out = sub.Finish();
+  if (int(out.size()) <= max_size && out.find_first_of("\n\f") == std::string::npos) {
+    size = int(out.size());
+    (*sizes_)[n] = size;
+  }
+  return size;
+}
+
+// ---------------------------------------------------------------------------
+// Build constraints: a file's //go:build and // +build lines are gathered
+// into one block, placed where the first of them was (or after the leading
+// comments), with a //go:build line derived from // +build lines.
+
+namespace {
+
+bool IsNL(char b) { return b == '\n' || b == '\f'; }
+
+std::string_view LineAt(const std::string& out, size_t start) {
+  size_t pos = start;
+  while (pos < out.size() && !IsNL(out[pos])) pos++;
+  if (pos < out.size()) pos++;
+  return std::string_view(out).substr(start, pos - start);
+}
+
+std::string_view CommentTextAt(const std::string& out, size_t start) {
+  if (start < out.size() && out[start] == tabwriter::kEscape) start++;
+  size_t pos = start;
+  while (pos < out.size() && out[pos] != tabwriter::kEscape && !IsNL(out[pos])) pos++;
+  return std::string_view(out).substr(start, pos - start);
+}
+
+void AppendLines(std::string* x, std::string_view y) {
+  if (!y.empty() && IsNL(y[0]) &&
+      (x->empty() || (x->size() >= 2 && IsNL(x->back()) && IsNL((*x)[x->size() - 2]))))
+    y.remove_prefix(1);
+  x->append(y);
+}
+
+}  // namespace
+
+void Printer::FixGoBuildLines() {
+  if (go_build_.empty() && plus_build_.empty()) return;
+  const std::string& out = output_;
+  // Insert after the leading comment lines, at the last blank line.
+  size_t insert = 0;
+  for (size_t pos = 0;;) {
+    bool blank = true;
+    while (pos < out.size() && (out[pos] == ' ' || out[pos] == '\t')) pos++;
+    if (pos + 3 < out.size() && out[pos] == tabwriter::kEscape && out[pos + 1] == '/' &&
+        out[pos + 2] == '/') {
+      blank = false;
+      while (pos < out.size() && !IsNL(out[pos])) pos++;
+    }
+    if (pos >= out.size() || !IsNL(out[pos])) break;
+    pos++;
+    if (blank) insert = pos;
+  }
+  if (!go_build_.empty() && go_build_[0] < insert) {
+    insert = go_build_[0];
+  } else if (!plus_build_.empty() && plus_build_[0] < insert) {
+    insert = plus_build_[0];
+  }
+
+  Constraint x;
+  bool ok = false;
+  if (go_build_.empty()) {
+    ok = true;
+    for (size_t pos : plus_build_) ok = ok && x.AndParse(CommentTextAt(out, pos));
+  } else if (go_build_.size() == 1) {
+    ok = x.AndParse(CommentTextAt(out, go_build_[0]));
+  }
+
+  std::string block;
+  if (!ok || x.empty()) {
+    for (size_t pos : go_build_) block.append(LineAt(out, pos));
+    for (size_t pos : plus_build_) block.append(LineAt(out, pos));
+  } else {
+    block += tabwriter::kEscape;
+    block += "//go:build " + x.String();
+    block += tabwriter::kEscape;
+    block += '\n';
+    if (!plus_build_.empty()) {
+      auto lines = x.PlusBuildLines();
+      std::vector<std::string> l =
+          lines ? *lines
+                : std::vector<std::string>{"// +build error: expression too complex for // +build lines"};
+      for (const auto& line : l) {
+        block += tabwriter::kEscape;
+        block += line;
+        block += tabwriter::kEscape;
+        block += '\n';
+      }
+    }
+  }
+  block += '\n';
+
+  std::vector<size_t> to_delete = go_build_;
+  to_delete.insert(to_delete.end(), plus_build_.begin(), plus_build_.end());
+  std::sort(to_delete.begin(), to_delete.end());
+  std::string after;
+  size_t start = insert;
+  for (size_t end : to_delete) {
+    if (end < start) continue;
+    AppendLines(&after, std::string_view(out).substr(start, end - start));
+    start = end + LineAt(out, end).size();
+  }
+  AppendLines(&after, std::string_view(out).substr(std::min(start, out.size())));
+  if (after.size() >= 2 && IsNL(after.back()) && IsNL(after[after.size() - 2])) after.pop_back();
+  std::string result = out.substr(0, insert);
+  result += block;
+  result += after;
+  output_ = std::move(result);
+}
+
+errors::Result<std::string> Fprint(const ast::File& file, const Config& cfg) {
+  return Fprint(file, Lines::Of(file), cfg);
+}
+
+errors::Result<std::string> Fprint(const ast::File& file, const Lines& lines,
+                                   const Config& cfg) {
+  std::unordered_map<const ast::Node*, int> sizes;
+  Printer p(cfg, &lines, &sizes);
+  if (!p.PrintFile(file))
+    return errors::Error("go/printer: the syntax tree is nested too deeply or malformed");
+  return p.Finish();
+}
+
+}  // namespace printer
