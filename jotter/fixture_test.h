@@ -65,7 +65,7 @@ class StderrCapture {
 
 // Every test starts from the logger's start-up state, in UTC, with a fixed
 // clock and pid and its own scratch directory (also TMPDIR).
-class LoggerTest : public ::testing::Test {
+class JotterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);

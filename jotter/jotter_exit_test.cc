@@ -24,7 +24,7 @@ struct Outcome {
   std::string out, err;
 };
 
-class ExitTest : public ::testing::Test {
+class JotterExitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/jotter_exit_XXXXXX";
@@ -73,14 +73,14 @@ class ExitTest : public ::testing::Test {
 const char kRecord[] =
     R"(F\d{4} \d\d:\d\d:\d\d\.\d{6} [ \d]{7} jotter_helper\.cc:\d+\] boom 7\n)";
 
-TEST_F(ExitTest, FatalToStderrOnly) {
+TEST_F(JotterExitTest, FatalToStderrOnly) {
   Outcome r = Helper({"stdout", "fatal"});
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(std::regex_match(r.err, std::regex(kRecord))) << r.err;
   EXPECT_EQ(r.out, "buffered output\n");
 }
 
-TEST_F(ExitTest, FatalPrintStyle) {
+TEST_F(JotterExitTest, FatalPrintStyle) {
   Outcome r = Helper({"--skip_headers=true", "fatalp"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "boom8\n");
@@ -89,7 +89,7 @@ TEST_F(ExitTest, FatalPrintStyle) {
 // In per-severity mode a FATAL record makes all four files, goes to each and
 // to standard error, followed by this thread's stack on standard error and
 // the all-threads trace in every file.
-TEST_F(ExitTest, FatalWithLogFiles) {
+TEST_F(JotterExitTest, FatalWithLogFiles) {
   std::string logs = dir_ + "/logs";
   std::filesystem::create_directories(logs);
   Outcome r = Helper({"--logtostderr=false", "--log_dir=" + logs, "fatal"});
@@ -113,7 +113,7 @@ TEST_F(ExitTest, FatalWithLogFiles) {
   }
 }
 
-TEST_F(ExitTest, LogFileErrors) {
+TEST_F(JotterExitTest, LogFileErrors) {
   std::string victim = dir_ + "/victim", link = dir_ + "/planted.log";
   { std::ofstream(victim) << "victim\n"; }
   std::filesystem::create_symlink(victim, link);
@@ -148,9 +148,28 @@ TEST_F(ExitTest, LogFileErrors) {
   EXPECT_EQ(readFile(victim), "victim\n");
 }
 
+// A rotation that fails while the FATAL end writes the traces is only
+// reported: the writer has no file then, and nothing is written through it.
+TEST_F(JotterExitTest, FailedRotationDuringFatalEnd) {
+  std::string logs = dir_ + "/logs", one = logs + "/one.log";
+  std::filesystem::create_directories(logs);
+  // The 1 MiB limit less the 7 bytes of the FATAL record and one: the record
+  // fits, the trace after it rotates, and the directory is gone by then.
+  Outcome r = Helper({"--logtostderr=false", "--log_file=" + one,
+                      "--log_file_max_size=1", "--skip_headers=true",
+                      "--skip_log_headers=true",
+                      "bulk:" + std::to_string((1 << 20) - 8), "rmtree:" + logs,
+                      "fatal"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err.rfind("boom 7\nthread ", 0), 0u) << r.err;
+  std::string want = "log: exiting because of error: log: unable to create "
+                     "log: open " + one + ": no such file or directory\n";
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(want + "$"))) << r.err;
+}
+
 // main returns while the flush thread sleeps: a clean exit, no
 // std::terminate, no report.
-TEST_F(ExitTest, NormalEndWithFlushThread) {
+TEST_F(JotterExitTest, NormalEndWithFlushThread) {
   Outcome r = Helper({"--logtostderr=false", "--log_file=" + dir_ + "/one.log",
                   "info", "warning"});
   EXPECT_EQ(r.status, 0);

@@ -12,7 +12,7 @@
 namespace jotter {
 namespace {
 
-using testing::LoggerTest;
+using testing::JotterTest;
 using testing::readFile;
 using testing::StderrCapture;
 
@@ -25,7 +25,7 @@ std::string linkTarget(const std::string& p) {
   return std::filesystem::read_symlink(p, ec).string();
 }
 
-TEST_F(LoggerTest, NamesAndHeaderLines) {
+TEST_F(JotterTest, NamesAndHeaderLines) {
   logNames n = logName("INFO", testing::fixedTime());
   EXPECT_EQ(n.name, kInfoName);
   EXPECT_EQ(n.link, "twinforge.INFO");
@@ -42,7 +42,7 @@ TEST_F(LoggerTest, NamesAndHeaderLines) {
 }
 
 // One WARNING record under every combination of the four routing flags.
-TEST_F(LoggerTest, RoutingCombinations) {
+TEST_F(JotterTest, RoutingCombinations) {
   for (int bits = 0; bits < 16; bits++) {
     bool toStderr = bits & 1, also = bits & 2, single = bits & 4, dir = bits & 8;
     SCOPED_TRACE(fmt::Sprintf("logtostderr=%t alsologtostderr=%t log_file=%t log_dir=%t",
@@ -86,7 +86,7 @@ TEST_F(LoggerTest, RoutingCombinations) {
   }
 }
 
-TEST_F(LoggerTest, ThresholdSendsRecordsToStderrToo) {
+TEST_F(JotterTest, ThresholdSendsRecordsToStderrToo) {
   loggingT& l = logging();
   l.skipHeaders = true;
   l.toStderr = false;
@@ -105,7 +105,7 @@ TEST_F(LoggerTest, ThresholdSendsRecordsToStderrToo) {
   }
 }
 
-TEST_F(LoggerTest, LaterSeveritiesMakeOnlyTheirOwnFiles) {
+TEST_F(JotterTest, LaterSeveritiesMakeOnlyTheirOwnFiles) {
   loggingT& l = logging();
   l.toStderr = false;
   l.skipHeaders = true;
@@ -129,7 +129,7 @@ TEST_F(LoggerTest, LaterSeveritiesMakeOnlyTheirOwnFiles) {
   EXPECT_EQ(cap.Stop(), "second\n");  // ERROR meets the default threshold
 }
 
-TEST_F(LoggerTest, LogDirs) {
+TEST_F(JotterTest, LogDirs) {
   struct Case {
     const char* logDir;
     const char* tmpdir;  // null: unset
@@ -155,7 +155,7 @@ TEST_F(LoggerTest, LogDirs) {
   }
 }
 
-TEST_F(LoggerTest, MaxSizeSaturates) {
+TEST_F(JotterTest, MaxSizeSaturates) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
   struct Case {
     uint64_t mb;
@@ -180,7 +180,7 @@ TEST_F(LoggerTest, MaxSizeSaturates) {
 
 // The single log file: opened for appending; at the limit the records so
 // far are moved aside (never truncated), also twice in the same second.
-TEST_F(LoggerTest, SingleFileRotationKeepsRecords) {
+TEST_F(JotterTest, SingleFileRotationKeepsRecords) {
   loggingT& l = logging();
   l.logFile = dir_ + "/one.log";
   l.skipLogHeaders = true;
@@ -208,7 +208,7 @@ TEST_F(LoggerTest, SingleFileRotationKeepsRecords) {
   EXPECT_EQ(readFile(l.logFile), "d\n");
 }
 
-TEST_F(LoggerTest, HeaderLinesCountTowardTheLimit) {
+TEST_F(JotterTest, HeaderLinesCountTowardTheLimit) {
   loggingT& l = logging();
   l.logFile = dir_ + "/one.log";
   const uint64_t h = fileHeader(timeNow()).size();
@@ -222,7 +222,7 @@ TEST_F(LoggerTest, HeaderLinesCountTowardTheLimit) {
   EXPECT_EQ(List(dir_).size(), 2u);
 }
 
-TEST_F(LoggerTest, NoLimitNeverRotates) {
+TEST_F(JotterTest, NoLimitNeverRotates) {
   loggingT& l = logging();
   l.logFile = dir_ + "/one.log";
   l.logFileMaxSizeMB = 0;
@@ -238,7 +238,7 @@ TEST_F(LoggerTest, NoLimitNeverRotates) {
 
 // Per-severity files: each rotation makes a new file and moves the link;
 // two in the same second get distinct names.
-TEST_F(LoggerTest, PerSeverityRotationMakesNewNames) {
+TEST_F(JotterTest, PerSeverityRotationMakesNewNames) {
   loggingT& l = logging();
   l.toStderr = false;
   l.skipHeaders = true;
@@ -261,7 +261,7 @@ TEST_F(LoggerTest, PerSeverityRotationMakesNewNames) {
 // Links planted in the log directory are never followed: not at the file
 // name (the file goes to the next directory) and not at the link name
 // (replaced, not written through).
-TEST_F(LoggerTest, PlantedSymlinksAreNotFollowed) {
+TEST_F(JotterTest, PlantedSymlinksAreNotFollowed) {
   std::string logs = dir_ + "/logs", victim = dir_ + "/victim";
   std::filesystem::create_directories(logs);
   { std::ofstream(victim) << "victim\n"; }
@@ -282,7 +282,7 @@ TEST_F(LoggerTest, PlantedSymlinksAreNotFollowed) {
   EXPECT_EQ(linkTarget(dir_ + "/twinforge.WARNING"), kWarningName);
 }
 
-TEST_F(LoggerTest, OpenFlags) {
+TEST_F(JotterTest, OpenFlags) {
   std::string p = dir_ + "/f";
   { std::ofstream(p) << "keep\n"; }
   errors::Result<int> fd = openOrCreate(p, true);
@@ -302,7 +302,7 @@ TEST_F(LoggerTest, OpenFlags) {
             "open " + dir_ + "/link: too many levels of symbolic links");
 }
 
-TEST_F(LoggerTest, FlushWithoutFilesDoesNothing) {
+TEST_F(JotterTest, FlushWithoutFilesDoesNothing) {
   StderrCapture cap;
   Flush();
   EXPECT_EQ(cap.Stop(), "");

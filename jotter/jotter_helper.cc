@@ -1,6 +1,7 @@
 // A small program for the tests that must end a process: sets the logging
 // flags given as --name=value, then performs each action word in order.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ int main(int argc, char** argv) {
       jotter::Fatalf("boom %d", 7);
     } else if (a == "fatalp") {
       jotter::Fatal("boom", 8);
+    } else if (a.substr(0, 5) == "bulk:") {
+      // One record of exactly N bytes (with --skip_headers).
+      std::string text(std::stoul(std::string(a.substr(5))) - 1, 'x');
+      jotter::V(0).Infof("%s", text);
+    } else if (a.substr(0, 7) == "rmtree:") {
+      std::filesystem::remove_all(std::string(a.substr(7)));
     } else if (a == "stdout") {
       std::printf("buffered output\n");  // no flush: the exit must do it
     } else {

@@ -11,7 +11,7 @@
 namespace jotter {
 namespace {
 
-using testing::LoggerTest;
+using testing::JotterTest;
 using testing::StderrCapture;
 
 Time at(int64_t sec, int64_t nsec) {
@@ -19,7 +19,7 @@ Time at(int64_t sec, int64_t nsec) {
       std::chrono::seconds(sec) + std::chrono::nanoseconds(nsec)));
 }
 
-TEST_F(LoggerTest, HeaderBytes) {
+TEST_F(JotterTest, HeaderBytes) {
   struct Case {
     severity s;
     Time t;
@@ -51,7 +51,7 @@ TEST_F(LoggerTest, HeaderBytes) {
   }
 }
 
-TEST_F(LoggerTest, RecordNamesTheCallingStatement) {
+TEST_F(JotterTest, RecordNamesTheCallingStatement) {
   StderrCapture cap;
   int line = __LINE__ + 1;
   Warningf("took %d tries for %q", 3, "x");
@@ -67,7 +67,7 @@ TEST_F(LoggerTest, RecordNamesTheCallingStatement) {
   EXPECT_EQ(cap.Stop(), want);
 }
 
-TEST_F(LoggerTest, FormattingStyles) {
+TEST_F(JotterTest, FormattingStyles) {
   logging().skipHeaders = true;
   errors::Error err = errors::New("bad");
   struct Case {
@@ -89,7 +89,7 @@ TEST_F(LoggerTest, FormattingStyles) {
   }
 }
 
-TEST_F(LoggerTest, DisabledLevelsWriteNothing) {
+TEST_F(JotterTest, DisabledLevelsWriteNothing) {
   StderrCapture cap;
   EXPECT_TRUE(V(0).Enabled());
   for (Level l = 1; l <= 6; l++) {
@@ -102,7 +102,7 @@ TEST_F(LoggerTest, DisabledLevelsWriteNothing) {
   EXPECT_EQ(cap.Stop(), "");
 }
 
-TEST_F(LoggerTest, VmoduleRules) {
+TEST_F(JotterTest, VmoduleRules) {
   // Calls come from this file, which the rules see as "jotter_test".
   struct Case {
     const char* spec;
@@ -137,7 +137,7 @@ TEST_F(LoggerTest, VmoduleRules) {
   EXPECT_TRUE(V(1).Enabled());
 }
 
-TEST_F(LoggerTest, VmoduleCacheSurvivesVerbosityChanges) {
+TEST_F(JotterTest, VmoduleCacheSurvivesVerbosityChanges) {
   ASSERT_TRUE(setModuleSpec("jotter_test=3").ok());
   auto site = [] { return V(3).Enabled(); };
   EXPECT_TRUE(site());
@@ -150,7 +150,7 @@ TEST_F(LoggerTest, VmoduleCacheSurvivesVerbosityChanges) {
   EXPECT_FALSE(site());
 }
 
-TEST(ModuleName, StripsDirectoryAndExtension) {
+TEST(JotterModuleName, StripsDirectoryAndExtension) {
   EXPECT_EQ(moduleName("/src/parser/parse.go"), "parse");
   EXPECT_EQ(moduleName("jotter/jotter_file.cc"), "jotter_file");
   EXPECT_EQ(moduleName("x.pb.h"), "x.pb");
@@ -160,7 +160,7 @@ TEST(ModuleName, StripsDirectoryAndExtension) {
 
 // Each flag is first set to prev; then text either succeeds and the flag
 // reads want, or fails with err and still reads prev's value.
-TEST_F(LoggerTest, FlagValueParsers) {
+TEST_F(JotterTest, FlagValueParsers) {
   struct Case {
     const char* flag;
     const char* text;
@@ -215,7 +215,7 @@ TEST_F(LoggerTest, FlagValueParsers) {
   }
 }
 
-TEST_F(LoggerTest, InitFlagsRegistersTheTwelveFlags) {
+TEST_F(JotterTest, InitFlagsRegistersTheTwelveFlags) {
   struct Case {
     const char* name;
     const char* def;
@@ -262,7 +262,7 @@ TEST_F(LoggerTest, InitFlagsRegistersTheTwelveFlags) {
   EXPECT_EQ(logging().logDir, "/x");
 }
 
-TEST_F(LoggerTest, BacktraceAtLineAppendsStackAndCountsIt) {
+TEST_F(JotterTest, BacktraceAtLineAppendsStackAndCountsIt) {
   logging().skipHeaders = true;
   int line = __LINE__ + 4;
   ASSERT_TRUE(setTraceLocation(fmt::Sprintf("jotter_test.cc:%d", line)).ok());
@@ -278,7 +278,7 @@ TEST_F(LoggerTest, BacktraceAtLineAppendsStackAndCountsIt) {
   EXPECT_EQ(Stats.Info.Bytes() - bytes, static_cast<int64_t>(out.size()));
 }
 
-TEST_F(LoggerTest, StatsCountPerSeverity) {
+TEST_F(JotterTest, StatsCountPerSeverity) {
   logging().skipHeaders = true;
   int64_t w = Stats.Warning.Lines(), wb = Stats.Warning.Bytes();
   int64_t e = Stats.Error.Lines();
@@ -289,6 +289,16 @@ TEST_F(LoggerTest, StatsCountPerSeverity) {
   EXPECT_EQ(Stats.Warning.Lines() - w, 1);
   EXPECT_EQ(Stats.Warning.Bytes() - wb, 4);
   EXPECT_EQ(Stats.Error.Lines() - e, 1);
+}
+
+TEST_F(JotterTest, TimeoutFlushReportsASlowFlush) {
+  StderrCapture cap;
+  {
+    std::lock_guard<std::mutex> held(logging().mu);  // the flush must wait
+    timeoutFlush(std::chrono::milliseconds(20));
+  }
+  timeoutFlush(std::chrono::seconds(10));
+  EXPECT_EQ(cap.Stop(), "jotter: Flush took longer than 20ms\n");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace jotter {
 namespace {
 
-TEST(Match, Rules) {
+TEST(JotterMatch, Rules) {
   struct Case {
     const char* pattern;
     const char* name;
@@ -69,7 +69,7 @@ std::string hex(std::string_view s) {
   return out;
 }
 
-TEST(Match, AgreesWithGo) {
+TEST(JotterMatch, AgreesWithGo) {
   const std::vector<std::string> patPieces = {
       "a", "b", "*", "?", "[", "]", "^", "-", "\\", "/", "é", "\xff", "a-b", "[a"};
   const std::vector<std::string> namePieces = {"a", "b", "/", "-", "]", "é",
