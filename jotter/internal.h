@@ -30,15 +30,24 @@ extern const char* const severityName[numSeverity];
 
 using Time = std::chrono::system_clock::time_point;
 
+// Storage for a value that is never destroyed: a record logged while the
+// process ends (from a destructor or the flush thread) still finds it.
+template <class T>
+union neverDestroyed {
+  constexpr neverDestroyed() : value() {}
+  ~neverDestroyed() {}
+  T value;
+};
+
 // The clock of headers and file names; replaceable by tests.
 extern Time (*timeNow)();
 // The process id written into headers and file names.
 extern int pid;
 // The program's name, used in log-file names.
-extern std::string program;
+extern std::string& program;
 // The short host name and the login name, used in file names and headers.
-extern std::string host;
-extern std::string userName;
+extern std::string& host;
+extern std::string& userName;
 
 // Finds the severity named by text in any case.
 bool severityByName(std::string_view text, severity* s);

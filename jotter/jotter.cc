@@ -58,9 +58,12 @@ void flushDaemon() {
 
 Time (*timeNow)() = systemNow;
 int pid = 0;
-std::string program;
-std::string host;
-std::string userName;
+namespace {
+constinit neverDestroyed<std::string> programStorage, hostStorage, userStorage;
+}  // namespace
+std::string& program = programStorage.value;
+std::string& host = hostStorage.value;
+std::string& userName = userStorage.value;
 
 void initNames();  // jotter_file.cc
 

@@ -142,7 +142,8 @@ bool moveAside(const std::string& path, Time now) {
   return false;
 }
 
-std::vector<std::string> dirs;
+constinit neverDestroyed<std::vector<std::string>> dirsStorage;
+std::vector<std::string>& dirs = dirsStorage.value;
 bool dirsMade = false;
 
 // Opens the next file of a severity; the descriptor and its path.
