@@ -240,6 +240,18 @@ TEST_P(LocateDiff, ConstraintCorpus) {
       {{"a_test.go", "package p\n"}},
       {{"_a.go", "package p\n"}},
       {{"a.go", "package p_test\n"}, {"a_test.go", "package p_test\n"}},
+      // Syntax errors in the header.
+      {{"a.go", ""}},
+      {{"a.go", "package\n"}},
+      {{"a.go", "// c\npackage p import \"x\"\n"}},
+      {{"a.go", "package p\n\nimport \"\"\n"}},
+      {{"a.go", "package p\n\nimport \"a b\"\n"}},
+      {{"a.go", "package p\n\nimport (\n\t\"a\"\n"}},
+      {{"a.go", "package p\n\nimport x\n"}},
+      {{"a.go", "package p\n\nimport \"abc\n"}},
+      {{"a.go", "/* open\npackage p\n"}},
+      {{"a.go", "func f() {}\n"}},
+      {{"a.go", "package \"p\"\n"}},
   };
   std::vector<std::string> names = {dir};
   for (size_t i = 0; i < bad.size(); ++i) {

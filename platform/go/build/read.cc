@@ -25,11 +25,14 @@ class Scanner {
   void Run() {
     if (s_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
     Skip();
-    std::string_view word = Ident();
-    if (word != "package") return Expected("'package'", word);
+    size_t start = i_;
+    if (Ident() != "package") {
+      i_ = start;
+      return Expected("'package'");
+    }
     Skip();
     std::string_view name = Ident();
-    if (name.empty()) return Expected("'IDENT'", name);
+    if (name.empty()) return Expected("'IDENT'");
     info_->package = std::string(name);
     ImportComment();
     if (more_) return;
@@ -53,7 +56,7 @@ class Scanner {
             ++i_;
             break;
           }
-          if (c < 0) return Expected("')'", {});
+          if (c < 0) return Expected("')'");
           if (!Spec() || !EndOfSpec(true)) return;
         }
         if (!EndOfSpec(false)) return;
@@ -120,17 +123,23 @@ class Scanner {
   // One import spec: an optional name or ".", then the path literal.
   bool Spec() {
     int c = Peek();
+    bool named = false;
     if (c == '.') {
       ++i_;
     } else if (c >= 0 && IsIdentStart(static_cast<unsigned char>(c))) {
       Ident();
+      named = true;
     }
+    size_t name_end = i_;
     Skip();
     if (more_ || !error_.empty()) return false;
     size_t start = i_;
     c = Peek();
     if (c != '"' && c != '`') {
-      Expected("'STRING'", {});
+      // After a name, a line break ends the statement.
+      size_t nl = named && newline_ ? s_.find_first_of("\n;/", name_end) : s_.npos;
+      if (nl != s_.npos && nl < i_) Error(nl, "expected 'STRING', found newline");
+      else Expected("'STRING'");
       return false;
     }
     size_t j = i_ + 1;
@@ -168,7 +177,7 @@ class Scanner {
     int c = Peek();
     bool ok = newline_ || c < 0 || (in_group && c == ')');
     if (!ok) {
-      Expected("';'", Token());
+      Expected("';'");
       return false;
     }
     i_ = save;
@@ -195,16 +204,33 @@ class Scanner {
       while (j < s_.size() && IsIdentChar(static_cast<unsigned char>(s_[j]))) ++j;
       return s_.substr(i_, j - i_);
     }
+    if (c == '"' || c == '`') {
+      size_t j = s_.find(static_cast<char>(c), i_ + 1);
+      if (j != s_.npos) return s_.substr(i_, j + 1 - i_);
+    }
     return s_.substr(i_, 1);
   }
 
-  void Expected(const char* what, std::string_view found) {
+  static bool IsKeyword(std::string_view w) {
+    static constexpr std::string_view kKeywords[] = {
+        "break",  "case", "chan",      "const", "continue", "default", "defer",  "else",
+        "fallthrough", "for", "func", "go", "goto", "if", "import", "interface",
+        "map", "package", "range", "return", "select", "struct", "switch", "type", "var"};
+    for (auto k : kKeywords)
+      if (k == w) return true;
+    return false;
+  }
+
+  // "expected X, found Y" for the token at i_, as Go's parser words it.
+  void Expected(const char* what) {
     if (more_) return;
-    if (found.empty()) found = Token();
+    std::string_view tok = Token();
     std::string f;
     if (i_ >= s_.size()) f = "'EOF'";
-    else if (IsIdentStart(static_cast<unsigned char>(found.empty() ? 0 : found[0]))) f = std::string(found);
-    else f = "'" + std::string(found) + "'";
+    else if ((IsIdentStart(static_cast<unsigned char>(tok[0])) && !IsKeyword(tok)) ||
+             (tok.size() > 1 && (tok[0] == '"' || tok[0] == '`')))
+      f = std::string(tok);
+    else f = "'" + std::string(tok) + "'";
     Error(i_, std::string("expected ") + what + ", found " + f);
   }
 
@@ -212,7 +238,8 @@ class Scanner {
     if (!error_.empty() || more_) return;
     int line = 1, col = 1;
     for (size_t k = 0; k < pos && k < s_.size(); ++k) {
-      if (s_[k] == '\n') {
+      // A final line break starts no line of its own.
+      if (s_[k] == '\n' && k + 1 < s_.size()) {
         ++line;
         col = 1;
       } else {
