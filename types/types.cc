@@ -1,5 +1,6 @@
 #include "types/types.h"
 
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -114,7 +115,10 @@ struct Predeclared {
 }  // namespace
 
 const Package& Builtins() {
-  static const Predeclared* table = new Predeclared();  // never destroyed
+  // Built in static storage on first use and never destroyed, so that it
+  // outlives every universe, whatever the order of exit-time destruction.
+  alignas(Predeclared) static unsigned char storage[sizeof(Predeclared)];
+  static const Predeclared* table = ::new (storage) Predeclared();
   return table->package;
 }
 

@@ -38,19 +38,20 @@ Name ParseFullyQualifiedName(std::string_view fqn);
 // A type's category.
 using Kind = std::string;
 
-inline const Kind Builtin = "Builtin";
-inline const Kind Struct = "Struct";
-inline const Kind Map = "Map";
-inline const Kind Slice = "Slice";
-inline const Kind Pointer = "Pointer";
-inline const Kind Alias = "Alias";
-inline const Kind Interface = "Interface";
-inline const Kind Array = "Array";
-inline const Kind Chan = "Chan";
-inline const Kind Func = "Func";
-inline const Kind DeclarationOf = "DeclarationOf";
-inline const Kind Unsupported = "Unsupported";
-inline const Kind Unknown = "";  // created by a lookup, not yet filled
+// The kinds, as constants that are ready before any dynamic initialisation.
+inline constexpr char Builtin[] = "Builtin";
+inline constexpr char Struct[] = "Struct";
+inline constexpr char Map[] = "Map";
+inline constexpr char Slice[] = "Slice";
+inline constexpr char Pointer[] = "Pointer";
+inline constexpr char Alias[] = "Alias";
+inline constexpr char Interface[] = "Interface";
+inline constexpr char Array[] = "Array";
+inline constexpr char Chan[] = "Chan";
+inline constexpr char Func[] = "Func";
+inline constexpr char DeclarationOf[] = "DeclarationOf";
+inline constexpr char Unsupported[] = "Unsupported";
+inline constexpr char Unknown[] = "";  // created by a lookup, not yet filled
 
 template <class V>
 using StringMap = std::map<std::string, V, std::less<>>;
