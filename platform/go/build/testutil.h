@@ -35,7 +35,11 @@ class TempTree {
     std::fwrite(content.data(), 1, content.size(), f);
     std::fclose(f);
   }
-  void Mkdir(const std::string& rel) const { sys::Run({"mkdir", "-p", Path(rel)}, "", {}); }
+  void Mkdir(const std::string& rel) const {
+    std::string p = Path(rel);
+    for (size_t i = root_.size() + 1; i <= p.size(); ++i)
+      if (i == p.size() || p[i] == '/') ::mkdir(p.substr(0, i).c_str(), 0755);
+  }
 
  private:
   std::string root_;
