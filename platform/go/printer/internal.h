@@ -3,6 +3,7 @@
 #ifndef TWINFORGE_PLATFORM_GO_PRINTER_INTERNAL_H_
 #define TWINFORGE_PLATFORM_GO_PRINTER_INTERNAL_H_
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -131,7 +132,7 @@ class Printer {
   const ast::CommentGroup* comment_ = nullptr;
   int comment_offset_ = kInfinity;
   bool comment_newline_ = false;
-  std::vector<std::string> rewritten_;  // texts of reformatted doc comments
+  std::deque<std::string> rewritten_;  // texts of reformatted doc comments
 
  private:
   void Item(std::string_view data, bool is_lit, token::Token tok, bool implied_semi);
@@ -153,7 +154,7 @@ class Printer {
 // Doc comment reformatting (doccomment.cc): the comments to print for a
 // top-level doc comment group; texts live in *store.
 std::vector<OutComment> FormatDocComment(const ast::CommentGroup* g,
-                                         std::vector<std::string>* store);
+                                         std::deque<std::string>* store);
 
 // Expression list modes.
 enum ListMode : int { kCommaTerm = 1, kNoIndent = 2 };
