@@ -1,0 +1,264 @@
+#include "platform/go/imports/imports.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "platform/go/format/format.h"
+#include "platform/go/format/sortimports.h"
+
+#ifndef TF_GOROOT_DEFAULT
+#define TF_GOROOT_DEFAULT ""
+#endif
+
+namespace imports {
+
+std::string ImportName(const ast::ImportSpec* s) {
+  if (s->Name) return std::string(s->Name->Name);
+  return NameFromPath(format::ImportPath(s));
+}
+
+namespace {
+
+// Drops the comment groups of a removed spec from the file's list.
+void DropComments(ast::File* f, const ast::CommentGroup* a, const ast::CommentGroup* b) {
+  if (!a && !b) return;
+  size_t out = 0;
+  for (size_t i = 0; i < f->Comments.size(); i++) {
+    ast::CommentGroup* g = f->Comments[i];
+    if (g == a || g == b) continue;
+    f->Comments.data[out++] = g;
+  }
+  f->Comments.len = uint32_t(out);
+}
+
+// Removes the imports whose names no qualified reference uses.
+void RemoveUnused(format::Parsed* p, const std::set<std::string, std::less<>>& refs) {
+  ast::File* f = p->file.get();
+  size_t nd = 0;
+  for (size_t i = 0; i < f->Decls.size(); i++) {
+    ast::Decl* decl = f->Decls[i];
+    auto* d = decl->As<ast::GenDecl>();
+    if (!d || d->Tok != token::IMPORT) {
+      f->Decls.data[nd++] = decl;
+      continue;
+    }
+    size_t ns = 0;
+    for (size_t j = 0; j < d->Specs.size(); j++) {
+      auto* s = d->Specs[j]->Cast<ast::ImportSpec>();
+      std::string name = ImportName(s);
+      bool keep = name == "_" || name == "." || format::ImportPath(s) == "C" ||
+                  refs.count(name) > 0 || name.empty();
+      if (keep) {
+        d->Specs.data[ns++] = s;
+        continue;
+      }
+      DropComments(f, s->Doc, s->Comment);
+      // Close the hole the line leaves unless a blank line preceded it.
+      if (ns > 0 && d->Rparen != token::NoPos) {
+        int last_line = p->lines.Line(d->Specs[ns - 1]->Pos());
+        int line = p->lines.Line(s->Pos());
+        if (line - last_line <= 1 && line != p->lines.LineCount()) p->lines.MergeLine(line);
+      }
+    }
+    d->Specs.len = uint32_t(ns);
+    if (ns > 0) f->Decls.data[nd++] = decl;
+  }
+  f->Decls.len = uint32_t(nd);
+  size_t ni = 0;
+  for (size_t i = 0; i < f->Imports.size(); i++) {
+    ast::ImportSpec* s = f->Imports[i];
+    bool live = false;
+    for (ast::Decl* decl : f->Decls)
+      if (auto* d = decl->As<ast::GenDecl>(); d && d->Tok == token::IMPORT)
+        for (ast::Spec* x : d->Specs) live = live || x == s;
+    if (live) f->Imports.data[ni++] = s;
+  }
+  f->Imports.len = uint32_t(ni);
+}
+
+// A package directory under root/src named name: the shortest such path
+// outside internal, vendor, testdata and cmd trees.
+std::string FindPackage(const std::string& root, std::string_view name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path src = fs::path(root) / "src";
+  if (root.empty() || !fs::is_directory(src, ec)) return "";
+  std::string best;
+  for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (!it->is_directory(ec)) continue;
+    std::string base = it->path().filename().string();
+    if (base == "internal" || base == "vendor" || base == "testdata" ||
+        (it.depth() == 0 && base == "cmd")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (base != name) continue;
+    bool has_go = false;
+    for (auto& e : fs::directory_iterator(it->path(), ec)) {
+      std::string fn = e.path().filename().string();
+      if (e.path().extension() == ".go" && fn.size() > 8 &&
+          fn.compare(fn.size() - 8, 8, "_test.go") != 0) {
+        has_go = true;
+        break;
+      }
+    }
+    if (!has_go) continue;
+    std::string rel = fs::relative(it->path(), src, ec).generic_string();
+    if (best.empty() || rel.size() < best.size() || (rel.size() == best.size() && rel < best))
+      best = rel;
+  }
+  return best;
+}
+
+// Source text with import lines for paths added to the first import
+// declaration (or a new one after the package clause).
+std::string InsertImports(const format::Parsed& p, std::string_view src,
+                          const std::vector<std::string>& paths) {
+  const ast::File* f = p.file.get();
+  std::string lines;
+  for (const auto& path : paths) lines += "\t\"" + path + "\"\n";
+  auto off = [&](token::Pos pos) { return size_t(pos - p.lines.base); };
+  for (ast::Decl* decl : f->Decls) {
+    auto* d = decl->As<ast::GenDecl>();
+    if (!d || d->Tok != token::IMPORT) continue;
+    std::string out(src);
+    if (d->Lparen != token::NoPos) {
+      out.insert(off(d->Lparen) + 1, "\n" + lines);
+    } else {
+      size_t b = off(d->Specs[0]->Pos()), e = off(d->Specs[0]->End());
+      out.replace(b, e - b, "(\n\t" + std::string(src.substr(b, e - b)) + "\n" + lines + ")");
+    }
+    return out;
+  }
+  size_t at = off(f->Name->End());
+  std::string out(src);
+  if (paths.size() == 1) {
+    out.insert(at, "\n\nimport \"" + paths[0] + "\"\n");
+  } else {
+    out.insert(at, "\n\nimport (\n" + lines + ")\n");
+  }
+  return out;
+}
+
+// Whether a line of printed text is an import spec for path.
+bool IsImportLineFor(std::string_view line, std::string_view path) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+  if (i == 0) return false;
+  size_t q = line.find('"', i);
+  if (q == std::string_view::npos) return false;
+  std::string_view before = line.substr(i, q - i);
+  // Optional name: word characters and dots followed by blanks.
+  if (!before.empty()) {
+    size_t k = 0;
+    while (k < before.size() && (isalnum((unsigned char)before[k]) || before[k] == '_' ||
+                                 before[k] == '.' || (unsigned char)before[k] >= 0x80))
+      k++;
+    if (k == 0) return false;
+    while (k < before.size() && (before[k] == ' ' || before[k] == '\t')) k++;
+    if (k != before.size()) return false;
+  }
+  size_t e = line.find('"', q + 1);
+  return e != std::string_view::npos && line.substr(q + 1, e - q - 1) == path;
+}
+
+// Puts a blank line before each import line of the block where the group
+// changes.
+std::string AddImportSpaces(std::string_view text, std::vector<std::string> breaks) {
+  std::string out;
+  out.reserve(text.size() + breaks.size());
+  bool in_imports = false, done = false;
+  size_t bi = 0;
+  for (size_t b = 0; b < text.size();) {
+    size_t e = text.find('\n', b);
+    e = e == std::string_view::npos ? text.size() : e + 1;
+    std::string_view s = text.substr(b, e - b);
+    b = e;
+    if (!in_imports && !done && s.substr(0, 6) == "import") in_imports = true;
+    if (in_imports && (s.substr(0, 3) == "var" || s.substr(0, 4) == "func" ||
+                       s.substr(0, 5) == "const" || s.substr(0, 4) == "type")) {
+      done = true;
+      in_imports = false;
+    }
+    if (in_imports && bi < breaks.size() && IsImportLineFor(s, breaks[bi])) {
+      out.push_back('\n');
+      bi++;
+    }
+    out.append(s);
+  }
+  return out;
+}
+
+// Import paths before which a group change needs a blank line: within each
+// paragraph of consecutive import lines.
+std::vector<std::string> SpacesBefore(const format::Parsed& p) {
+  std::vector<std::string> out;
+  for (ast::Decl* decl : p.file->Decls) {
+    auto* d = decl->As<ast::GenDecl>();
+    if (!d || d->Tok != token::IMPORT) break;
+    int last_group = -1, last_line = 0;
+    for (ast::Spec* s : d->Specs) {
+      auto* is = s->Cast<ast::ImportSpec>();
+      int line = p.lines.Line(is->Path->ValuePos);
+      if (last_line > 0 && line - last_line > 1) last_group = -1;
+      std::string path = format::ImportPath(is);
+      int g = format::ImportGroup(path);
+      if (g != last_group && last_group != -1) out.push_back(path);
+      last_group = g;
+      last_line = line;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+errors::Result<std::string> Process(std::string_view filename, std::string_view src,
+                                    const Options& opt) {
+  auto parsed = format::Parse(src, filename);
+  if (!parsed.ok()) return parsed.error();
+  format::Parsed& p = *parsed;
+  auto refs = PackageRefs(p.file.get());
+
+  if (opt.search) {
+    std::set<std::string, std::less<>> have;
+    for (ast::ImportSpec* s : p.file->Imports) have.insert(ImportName(s));
+    std::vector<std::string> add;
+    std::string root = opt.goroot.empty() ? TF_GOROOT_DEFAULT : opt.goroot;
+    for (const auto& r : refs) {
+      if (have.count(r)) continue;
+      std::string path = FindPackage(root, r);
+      if (!path.empty() && std::find(add.begin(), add.end(), path) == add.end())
+        add.push_back(path);
+    }
+    if (!add.empty()) {
+      Options again = opt;
+      again.search = false;
+      return Process(filename, InsertImports(p, src, add), again);
+    }
+  }
+
+  RemoveUnused(&p, refs);
+  // Empty import blocks go.
+  {
+    ast::File* f = p.file.get();
+    size_t nd = 0;
+    for (ast::Decl* d : f->Decls) {
+      auto* g = d->As<ast::GenDecl>();
+      if (g && g->Tok == token::IMPORT && g->Specs.empty()) continue;
+      f->Decls.data[nd++] = d;
+    }
+    f->Decls.len = uint32_t(nd);
+  }
+  format::SortImports(p.file.get(), &p.lines, true);
+  std::vector<std::string> breaks = SpacesBefore(p);
+  auto printed = format::Print(p);
+  if (!printed.ok()) return printed.error();
+  std::string text = std::move(*printed);
+  if (!breaks.empty()) text = AddImportSpaces(text, breaks);
+  return format::Source(text, filename);
+}
+
+}  // namespace imports

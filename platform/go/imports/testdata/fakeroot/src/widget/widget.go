@@ -1,0 +1,3 @@
+package widget
+
+func New() int { return 1 }
