@@ -35,6 +35,20 @@ bool IsUpper(char32_t r) {
   return In(kUpper, r);
 }
 
+bool IsGraphic(char32_t r) {
+  if (r < 0x80) return r >= 0x20 && r < 0x7F;
+  return In(kGraphic, r);
+}
+
+bool IsSpace(char32_t r) {
+  switch (r) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ': case 0x85: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+  }
+  return r >= 0x2000 && r <= 0x200A;
+}
+
 char32_t DecodeRune(std::string_view s, size_t* size) {
   if (s.empty()) {
     *size = 0;

@@ -13,6 +13,10 @@ constexpr char32_t RuneError = 0xFFFD;
 bool IsLetter(char32_t r);
 bool IsDigit(char32_t r);
 bool IsUpper(char32_t r);
+// Graphic (L, M, N, P, S, Zs) and white space, as Go's unicode.IsGraphic
+// and unicode.IsSpace.
+bool IsGraphic(char32_t r);
+bool IsSpace(char32_t r);
 
 // Decodes the UTF-8 rune at the start of s, as Go's utf8.DecodeRuneInString:
 // an invalid or short encoding gives (RuneError, 1); empty s gives

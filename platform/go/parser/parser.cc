@@ -1,0 +1,356 @@
+#include "platform/go/parser/parser.h"
+
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/go/parser/parser_impl.h"
+
+namespace parser {
+
+namespace {
+
+constexpr size_t kStackReserve = 256 * 1024;     // kept free below the parser
+constexpr size_t kBigStack = size_t(1) << 30;    // for the retry of deep input
+
+// The lowest usable address of the current thread's stack, or nullptr.
+const char* StackLimit() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return nullptr;
+  void* addr = nullptr;
+  size_t size = 0;
+  int rc = pthread_attr_getstack(&attr, &addr, &size);
+  pthread_attr_destroy(&attr);
+  if (rc != 0 || !addr) return nullptr;
+  return static_cast<const char*>(addr) + kStackReserve;
+}
+
+}  // namespace
+
+Parser::Parser(token::FileSet* fset, ast::File* f, unsigned mode, bool check_stack)
+    : f_(f), arena_(f->arena), mode_(mode), check_stack_(check_stack) {
+  const std::string& src = f->source;
+  file_ = f->TokFile;
+  // The line table, kept here too for fast line lookups.
+  lines_.reserve(src.size() / 32 + 1);
+  if (!src.empty()) lines_.push_back(0);
+  for (const char* p = src.data(); (p = static_cast<const char*>(
+                                         memchr(p, '\n', src.data() + src.size() - p)));) {
+    p++;
+    if (p < src.data() + src.size()) lines_.push_back(int(p - src.data()));
+  }
+  file_->SetLines(lines_);
+  if (check_stack_) stack_limit_ = StackLimit();
+  unsigned smode = (mode & ParseComments) ? scanner::ScanComments : 0;
+  sc_.Init(file_, src, [this](Pos pos, std::string_view msg) {
+    errors.Add(file_->PositionFor(pos, true), std::string(msg));
+  }, smode, [this](std::string_view s) { return arena_.Intern(s); });
+  Next();
+}
+
+int Parser::Line(Pos p) const {
+  if (p == token::NoPos) return 0;
+  int off = int(p - file_->Base());
+  auto it = std::upper_bound(lines_.begin(), lines_.end(), off);
+  return int(it - lines_.begin());
+}
+
+ast::Comment* Parser::ConsumeComment(int* endline) {
+  // A /* comment may span lines.
+  *endline = Line(pos_);
+  if (lit_.size() > 1 && lit_[1] == '*')
+    *endline += int(std::count(lit_.begin(), lit_.end(), '\n'));
+  auto* c = N<ast::Comment>();
+  c->Slash = pos_;
+  c->Text = lit_;
+  Next0();
+  return c;
+}
+
+// A group of comments, each starting at most n lines after the previous
+// one ended.
+ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
+  Scratch<ast::Comment> list(this);
+  *endline = Line(pos_);
+  while (tok_ == token::COMMENT && Line(pos_) <= *endline + n) list.push(ConsumeComment(endline));
+  auto* g = N<ast::CommentGroup>();
+  g->List = list.Done(arena_);
+  comments_.push_back(g);
+  return g;
+}
+
+// Advances to the next non-comment token, grouping the comments passed:
+// a group on the same line as the previous token (ending its line) is the
+// line comment; a group ending on the line before the next token is the
+// lead comment.
+void Parser::Next() {
+  lead_comment_ = nullptr;
+  line_comment_ = nullptr;
+  Pos prev = pos_;
+  Next0();
+  if (tok_ != token::COMMENT) return;
+  ast::CommentGroup* comment = nullptr;
+  int endline;
+  if (Line(pos_) == Line(prev)) {
+    comment = ConsumeCommentGroup(0, &endline);
+    if (Line(pos_) != endline || tok_ == token::EOF_) line_comment_ = comment;
+  }
+  endline = -1;
+  while (tok_ == token::COMMENT) comment = ConsumeCommentGroup(1, &endline);
+  if (endline + 1 == Line(pos_)) lead_comment_ = comment;
+}
+
+void Parser::Error(Pos pos, std::string_view msg) {
+  token::Position epos = file_->PositionFor(pos, true);
+  if (!(mode_ & AllErrors)) {
+    size_t n = errors.Len();
+    if (n > 0 && errors[n - 1].Pos.Line == epos.Line) return;  // likely spurious
+    if (n > 10) throw Bailout{};
+  }
+  errors.Add(std::move(epos), std::string(msg));
+}
+
+void Parser::ErrorExpected(Pos pos, std::string_view msg) {
+  std::string m = "expected ";
+  m += msg;
+  if (pos == pos_) {
+    if (tok_ == token::SEMICOLON && lit_ == "\n") {
+      m += ", found newline";
+    } else if (token::IsLiteral(tok_)) {
+      m += ", found ";
+      m += lit_;
+    } else {
+      m += ", found '";
+      m += token::String(tok_);
+      m += "'";
+    }
+  }
+  Error(pos, m);
+}
+
+token::Pos Parser::Expect(Token tok) {
+  Pos pos = pos_;
+  if (tok_ != tok) ErrorExpected(pos, "'" + std::string(token::String(tok)) + "'");
+  Next();  // make progress
+  return pos;
+}
+
+// Like Expect, but NoPos when the token is missing.
+token::Pos Parser::Expect2(Token tok) {
+  Pos pos = token::NoPos;
+  if (tok_ == tok) pos = pos_;
+  else ErrorExpected(pos_, "'" + std::string(token::String(tok)) + "'");
+  Next();
+  return pos;
+}
+
+token::Pos Parser::ExpectClosing(Token tok, std::string_view context) {
+  if (tok_ != tok && tok_ == token::SEMICOLON && lit_ == "\n") {
+    Error(pos_, "missing ',' before newline in " + std::string(context));
+    Next();
+  }
+  return Expect(tok);
+}
+
+static constexpr TokenSet kStmtStart = {
+    token::BREAK, token::CONST, token::CONTINUE, token::DEFER, token::FALLTHROUGH,
+    token::FOR, token::GO, token::GOTO, token::IF, token::RETURN, token::SELECT,
+    token::SWITCH, token::TYPE, token::VAR};
+
+void Parser::ExpectSemi() {
+  // A semicolon may be omitted before a closing ")" or "}".
+  if (tok_ == token::RPAREN || tok_ == token::RBRACE) return;
+  switch (tok_) {
+    case token::COMMA:
+      ErrorExpected(pos_, "';'");
+      Next();
+      break;
+    case token::SEMICOLON:
+      Next();
+      break;
+    default:
+      ErrorExpected(pos_, "';'");
+      Advance(kStmtStart);
+  }
+}
+
+bool Parser::AtComma(std::string_view context, Token follow) {
+  if (tok_ == token::COMMA) return true;
+  if (tok_ != follow) {
+    std::string msg = "missing ','";
+    if (tok_ == token::SEMICOLON && lit_ == "\n") msg += " before newline";
+    Error(pos_, msg + " in " + std::string(context));
+    return true;  // "insert" the comma and go on
+  }
+  return false;
+}
+
+// Skips to the next token of the set, making sure the parser does not
+// stop at the same synchronization point more than a few times.
+void Parser::Advance(const TokenSet& to) {
+  for (; tok_ != token::EOF_; Next()) {
+    if (to[tok_]) {
+      if (pos_ == sync_pos_ && sync_cnt_ < 10) {
+        sync_cnt_++;
+        return;
+      }
+      if (pos_ > sync_pos_) {
+        sync_pos_ = pos_;
+        sync_cnt_ = 0;
+        return;
+      }
+    }
+  }
+}
+
+token::Pos Parser::SafePos(Pos p) const {
+  Pos end = file_->Base() + file_->Size();
+  if (p < file_->Base() || p > end) return end;
+  return p;
+}
+
+void Parser::CheckStack() {
+  char here;
+  if (stack_limit_ && &here < stack_limit_) throw StackLow{};
+}
+
+void Parser::IncNestLev() {
+  if (++nest_lev_ > kMaxNestLev) {
+    Error(pos_, "exceeded max nesting depth");
+    throw Bailout{};
+  }
+  if (check_stack_) CheckStack();
+}
+
+ast::BadExpr* Parser::Bad(Pos from, Pos to) {
+  auto* b = N<ast::BadExpr>();
+  b->From = from;
+  b->To = to;
+  return b;
+}
+
+ast::Ident* Parser::NewIdent(Pos pos, std::string_view name) {
+  auto* id = N<ast::Ident>();
+  id->NamePos = pos;
+  id->Name = name;
+  return id;
+}
+
+void Parser::ParseFile() {
+  // Errors before the package clause (such as a bad first token) end the
+  // parse at once.
+  if (!errors.empty()) return;
+  f_->Doc = lead_comment_;
+  f_->Package = Expect(token::PACKAGE);
+  f_->Name = ParseIdent();
+  if (f_->Name->Name == "_" && (mode_ & DeclarationErrors)) Error(pos_, "invalid package name _");
+  ExpectSemi();
+  if (!errors.empty()) return;
+  if (mode_ & PackageClauseOnly) return;
+  while (tok_ == token::IMPORT) decls_.push_back(ParseGenDecl(token::IMPORT, kImportSpec));
+  if (mode_ & ImportsOnly) return;
+  static constexpr TokenSet kDeclStart = {token::CONST, token::TYPE, token::VAR};
+  while (tok_ != token::EOF_) decls_.push_back(ParseDecl(kDeclStart));
+}
+
+// Hands what was parsed to the file, also after a bailout.
+void Parser::Finish() {
+  f_->Decls = ast::List<ast::Decl*>::Make(arena_, decls_);
+  f_->Imports = ast::List<ast::ImportSpec*>::Make(arena_, imports_);
+  f_->Comments = ast::List<ast::CommentGroup*>::Make(arena_, comments_);
+}
+
+namespace {
+
+struct Job {
+  token::FileSet* fset;
+  ast::File* file;
+  unsigned mode;
+  scanner::ErrorList errors;
+  bool stack_low = false;
+};
+
+void RunParser(Job* job, bool check_stack) {
+  try {
+    Parser parser(job->fset, job->file, job->mode, check_stack);
+    try {
+      parser.ParseFile();
+    } catch (const Bailout&) {
+    }
+    parser.Finish();
+    job->errors = std::move(parser.errors);
+  } catch (const StackLow&) {
+    job->stack_low = true;
+  }
+}
+
+void* RunOnBigStack(void* arg) {
+  RunParser(static_cast<Job*>(arg), false);
+  return nullptr;
+}
+
+}  // namespace
+
+ParseResult ParseFile(token::FileSet* fset, std::string_view filename, std::string src,
+                      unsigned mode) {
+  ParseResult r;
+  r.file = std::make_unique<ast::File>();
+  ast::File* f = r.file.get();
+  if (src.size() > size_t(1) << 30) {
+    r.errors.Add(token::Position{std::string(filename), 0, 0, 0}, "file too large");
+  } else {
+    f->source = std::move(src);
+    f->TokFile = fset->AddFile(std::string(filename), -1, int(f->source.size()));
+    Job job{fset, f, mode, {}, false};
+    if (!f->TokFile) {
+      job.errors.Add(token::Position{std::string(filename), 0, 0, 0}, "file does not fit the position table");
+    } else {
+      RunParser(&job, true);
+      if (job.stack_low) {
+        // Deep nesting: parse again on a thread with a large stack, with
+        // the nesting limit as the only bound.
+        f->Doc = nullptr;
+        f->Name = nullptr;
+        f->Package = token::NoPos;
+        job.stack_low = false;
+        pthread_attr_t attr;
+        pthread_t th;
+        bool ran = false;
+        if (pthread_attr_init(&attr) == 0) {
+          if (pthread_attr_setstacksize(&attr, kBigStack) == 0 &&
+              pthread_create(&th, &attr, RunOnBigStack, &job) == 0) {
+            pthread_join(th, nullptr);
+            ran = true;
+          }
+          pthread_attr_destroy(&attr);
+        }
+        if (!ran) job.errors.Add(fset->PositionOf(f->TokFile->Base()), "exceeded max nesting depth");
+      }
+    }
+    r.errors = std::move(job.errors);
+  }
+  if (!f->Name) f->Name = f->New<ast::Ident>();
+  r.errors.Sort();
+  return r;
+}
+
+ParseResult ParseFileFromDisk(token::FileSet* fset, const std::string& filename, unsigned mode) {
+  struct stat st;
+  bool regular = stat(filename.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::ifstream in;
+  if (regular) in.open(filename, std::ios::binary);
+  if (!regular || !in) {
+    ParseResult r;
+    r.errors.Add(token::Position{filename, 0, 0, 0}, "cannot read " + filename);
+    return r;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ParseFile(fset, filename, ss.str(), mode);
+}
+
+}  // namespace parser

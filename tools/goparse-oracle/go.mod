@@ -1,0 +1,3 @@
+module twinforge/tools/goparse-oracle
+
+go 1.19
