@@ -1,0 +1,151 @@
+// The checker's internal state, shared by its source files.
+#ifndef TWINFORGE_PLATFORM_GO_TYPES_CHECK_H_
+#define TWINFORGE_PLATFORM_GO_TYPES_CHECK_H_
+
+#include <deque>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/go/types/types.h"
+
+namespace types {
+
+// Where a package-level object is declared.
+struct DeclInfo {
+  Scope* fileScope = nullptr;
+  const ast::Expr* typ = nullptr;      // const/var: declared type
+  const ast::Expr* init = nullptr;     // const/var: initializer
+  std::vector<Var*> lhs;               // var: all names sharing one initializer
+  int64_t iota = -1;                   // const: iota of the spec
+  const ast::TypeSpec* tspec = nullptr;
+  const ast::FuncDecl* fdecl = nullptr;
+  uint8_t color = 0;                   // 0 new, 1 in progress, 2 done
+};
+
+struct Operand {
+  enum Mode : uint8_t {
+    Invalid, NoValue, BuiltinMode, TypeExpr, Constant, Variable, MapIndex, Value, CommaOk,
+  };
+  Mode mode = Invalid;
+  Type* type = nullptr;
+  constant::Value val;
+  BuiltinId builtin = BuiltinId::Len;
+  const ast::Expr* expr = nullptr;
+  bool IsInvalid() const { return mode == Invalid; }
+};
+
+class Checker : public Resolver {
+ public:
+  Checker(const Config& conf, Package* pkg, token::FileSet* fset)
+      : conf_(conf), pkg_(pkg), fset_(fset), arena_(pkg->arena) {}
+
+  void Files(const std::vector<ast::File*>& files);
+  void Resolve(Named* n) override;
+  const errors::Error& FirstError() const { return first_; }
+
+  // decl.cc
+  void CollectObjects(const std::vector<ast::File*>& files);
+  void ObjDecl(Object* obj);
+  void ConstDecl(Const* obj, DeclInfo* d);
+  void VarDecl(Var* obj, DeclInfo* d);
+  void TypeDecl(TypeName* obj, DeclInfo* d);
+  void FuncDecl(Func* obj, DeclInfo* d);
+  void MethodSig(Func* m);
+  void CollectTypeParams(std::vector<TypeParam*>* out, const ast::FieldList* list);
+  void ValidType(Named* n);
+
+  // typexpr.cc
+  Type* TypExpr(const ast::Expr* e);
+  Type* GenericType(const ast::Expr* e);  // allows uninstantiated generic types
+  Type* VarType(const ast::Expr* e) { return TypExpr(e); }
+  Signature* FuncType(const ast::FieldList* recv, const ast::FuncType* ft, Named* recvBase);
+  Type* StructType(const ast::StructType* st);
+  Type* InterfaceType(const ast::InterfaceType* it, Named* def);
+  Type* BoundType(const ast::Expr* e);
+  Type* InstantiatedType(const ast::Expr* x, const std::vector<const ast::Expr*>& args);
+  int64_t ArrayLength(const ast::Expr* e);
+  Object* LookupIdent(const ast::Ident* id);
+  Object* Qualified(const ast::SelectorExpr* sel, bool* isPkg);
+
+  // expr.cc
+  Operand Expr(const ast::Expr* e);
+  Operand RawExpr(const ast::Expr* e);
+  Operand Unary(const ast::UnaryExpr* e);
+  Operand Binary(const ast::BinaryExpr* e);
+  Operand BinaryOperands(const ast::BinaryExpr* e, Operand x, Operand y);
+  Operand Selector(const ast::SelectorExpr* e);
+  Operand Index(const ast::Expr* e, const ast::Expr* x, const std::vector<const ast::Expr*>& idx);
+  Operand SliceOf(const ast::SliceExpr* e);
+  Operand Call(const ast::CallExpr* e);
+  Operand CallBuiltin(const ast::CallExpr* e, BuiltinId id);
+  Operand Conversion(Type* t, const ast::CallExpr* e);
+  Operand CompositeLit(const ast::CompositeLit* e);
+  // Converts an untyped operand to t in place; false (with an error) when
+  // it cannot be.
+  bool Assignable(Operand* x, Type* t, const char* context);
+  bool Representable(Operand* x, Basic* t, bool report);
+  void DefaultOperand(Operand* x);
+
+  // lookup.cc
+  // Finds field or method name in t; *index set to the field or method.
+  Object* LookupFieldOrMethod(Type* t, bool addressable, std::string_view name, Package* pkg,
+                              bool* indirect);
+  Signature* MethodSignature(Func* m, Type* recv);
+  int64_t Sizeof(Type* t, int depth = 0);
+  int64_t Alignof(Type* t, int depth = 0);
+  int64_t Offsetof(Struct* s, Var* f);
+
+  // Reports an error at pos.
+  void Error(token::Pos pos, const std::string& msg);
+  void Errorf(const ast::Node* n, const std::string& msg) {
+    Error(n ? n->Pos() : token::NoPos, msg);
+  }
+  std::string ExprString(const ast::Expr* e);
+  Type* Invalid() { return Typ(BasicKind::Invalid); }
+  Tuple* NewTuple() { return arena_.New<Tuple>(); }
+
+  const Config& conf_;
+  Package* pkg_;
+  token::FileSet* fset_;
+  Arena& arena_;
+  errors::Error first_;
+  Scope* scope_ = nullptr;  // innermost scope for lookups
+  int64_t iota_ = -1;
+  int depth_ = 0;           // nesting of expression and type checking
+  std::unordered_map<const Object*, DeclInfo*> decls_;
+  std::deque<DeclInfo> declStore_;
+  std::vector<Object*> order_;  // package objects in source order
+  std::vector<Scope*> fileScopes_;
+  std::deque<Scope> scopes_;
+  // Methods by receiver base type name, in source order.
+  std::map<std::string_view, std::vector<Func*>> methods_;
+  std::vector<Func*> allMethods_;
+  std::unordered_map<std::string, Package*> imported_;
+  std::unordered_map<const Named*, DeclInfo*> namedDecls_;
+};
+
+// Bounds the nesting of type and expression checking; deeper sources get
+// an error instead of exhausting the stack.
+constexpr int kMaxNesting = 400;
+
+struct DepthGuard {
+  int* d;
+  explicit DepthGuard(int* d) : d(d) { ++*d; }
+  ~DepthGuard() { --*d; }
+  bool Exceeded() const { return *d > kMaxNesting; }
+};
+
+bool IsUnsafePointer(Type* t);
+bool IsTypedType(Type* t);
+bool IsUntypedType(Type* t);
+Basic* AsBasic(Type* t);  // the underlying Basic, or null
+inline bool HasInfo(Type* t, uint8_t info) {
+  Basic* b = AsBasic(t);
+  return b && (b->info & info);
+}
+
+}  // namespace types
+
+#endif  // TWINFORGE_PLATFORM_GO_TYPES_CHECK_H_

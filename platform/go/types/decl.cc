@@ -1,0 +1,497 @@
+// Package-level declarations: collection, lazy resolution, cycles.
+#include <algorithm>
+
+#include "platform/fmt/fmt.h"
+#include "platform/go/types/check.h"
+
+namespace types {
+
+void Checker::Error(token::Pos pos, const std::string& msg) {
+  std::string text = msg;
+  if (fset_ && token::IsValid(pos)) text = fset_->PositionOf(pos).String() + ": " + msg;
+  errors::Error err(text);
+  if (first_.ok()) first_ = err;
+  if (conf_.error) conf_.error(err);
+}
+
+namespace {
+
+std::string_view ImportPath(const ast::ImportSpec* s) {
+  return s->Path ? s->Path->Value : std::string_view();
+}
+
+// The receiver's base type name: T in (T), (*T), (T[P]) or (*T[P, Q]).
+const ast::Ident* ReceiverBase(const ast::FieldList* recv) {
+  if (!recv || recv->List.size() != 1) return nullptr;
+  const ast::Expr* t = recv->List[0]->Type;
+  for (int i = 0; t && i < 8; i++) {
+    t = ast::Unparen(const_cast<ast::Expr*>(t));
+    if (auto* s = t->As<ast::StarExpr>()) t = s->X;
+    else if (auto* ix = t->As<ast::IndexExpr>()) t = ix->X;
+    else if (auto* il = t->As<ast::IndexListExpr>()) t = il->X;
+    else break;
+  }
+  return t ? t->As<ast::Ident>() : nullptr;
+}
+
+}  // namespace
+
+void Checker::CollectObjects(const std::vector<ast::File*>& files) {
+  for (ast::File* file : files) {
+    scopes_.emplace_back(pkg_->scope());
+    Scope* fileScope = &scopes_.back();
+    fileScopes_.push_back(fileScope);
+    auto declare = [&](Object* obj, DeclInfo* d) {
+      if (obj->name == "_") {
+        if (d) decls_[obj] = d;
+        order_.push_back(obj);
+        return;
+      }
+      if (Object* prev = pkg_->scope()->Insert(obj)) {
+        Error(obj->pos, fmt::Sprintf("%s redeclared in this block", std::string(obj->name)));
+        (void)prev;
+        return;
+      }
+      if (d) decls_[obj] = d;
+      order_.push_back(obj);
+    };
+    for (ast::Decl* decl : file->Decls) {
+      if (auto* fd = decl->As<ast::FuncDecl>()) {
+        declStore_.push_back({fileScope});
+        DeclInfo* d = &declStore_.back();
+        d->fdecl = fd;
+        auto* f = arena_.New<Func>(pkg_, fd->Name->Name, nullptr, fd->Name->NamePos);
+        f->decl = fd;
+        if (fd->Recv) {
+          decls_[f] = d;
+          allMethods_.push_back(f);
+          if (const ast::Ident* base = ReceiverBase(fd->Recv)) methods_[base->Name].push_back(f);
+          continue;
+        }
+        if (fd->Name->Name == "init" || fd->Name->Name == "main" && pkg_->Name() == "main") {
+          if (fd->Name->Name == "init") {
+            decls_[f] = d;
+            allMethods_.push_back(f);  // checked for errors only
+            continue;
+          }
+        }
+        declare(f, d);
+        continue;
+      }
+      auto* gd = decl->As<ast::GenDecl>();
+      if (!gd) continue;
+      const ast::ValueSpec* last = nullptr;
+      for (size_t si = 0; si < gd->Specs.size(); si++) {
+        ast::Spec* spec = gd->Specs[si];
+        if (auto* is = spec->As<ast::ImportSpec>()) {
+          std::string path = constant::StringVal(
+              constant::MakeFromLiteral(ImportPath(is), constant::LitKind::String));
+          if (path.empty()) {
+            Errorf(is, "invalid import path");
+            continue;
+          }
+          Package* imp = nullptr;
+          auto it = imported_.find(path);
+          if (it != imported_.end()) {
+            imp = it->second;
+          } else {
+            errors::Result<Package*> r = conf_.importer
+                ? conf_.importer(path) : errors::Result<Package*>(fmt::Errorf("no importer"));
+            if (!r.ok() || !r.has_value() || !r.value()) {
+              Errorf(is, fmt::Sprintf("could not import %s (%v)", path, r.error()));
+            } else {
+              imp = r.value();
+              if (std::find(pkg_->Imports().begin(), pkg_->Imports().end(), imp) ==
+                  pkg_->Imports().end()) pkg_->Imports().push_back(imp);
+            }
+            imported_[path] = imp;
+          }
+          if (!imp) continue;
+          std::string_view name = is->Name ? is->Name->Name : std::string_view(imp->Name());
+          if (name == "_") continue;
+          if (name == ".") {
+            for (std::string_view n : imp->scope()->Names()) {
+              Object* o = imp->scope()->Lookup(n);
+              if (o->Exported()) fileScope->Insert(o);
+            }
+            continue;
+          }
+          std::string_view stored = is->Name ? name : arena_.Intern(imp->Name());
+          auto* pn = arena_.New<PkgName>(pkg_, stored, imp, is->Pos());
+          if (fileScope->Insert(pn)) Errorf(is, fmt::Sprintf("%s redeclared in this block", std::string(stored)));
+          continue;
+        }
+        if (auto* vs = spec->As<ast::ValueSpec>()) {
+          if (gd->Tok == token::CONST) {
+            if (vs->Type || !vs->Values.empty()) last = vs;
+            for (size_t i = 0; i < vs->Names.size(); i++) {
+              ast::Ident* name = vs->Names[i];
+              declStore_.push_back({fileScope});
+              DeclInfo* d = &declStore_.back();
+              d->iota = int64_t(si);
+              if (last) {
+                d->typ = last->Type;
+                if (i < last->Values.size()) d->init = last->Values[i];
+              }
+              auto* c = arena_.New<Const>(pkg_, name->Name, nullptr, constant::Value(), name->NamePos);
+              declare(c, d);
+            }
+            continue;
+          }
+          // var
+          std::vector<Var*> lhs;
+          DeclInfo* shared = nullptr;
+          if (vs->Values.size() == 1 && vs->Names.size() > 1) {
+            declStore_.push_back({fileScope});
+            shared = &declStore_.back();
+            shared->typ = vs->Type;
+            shared->init = vs->Values[0];
+          }
+          for (size_t i = 0; i < vs->Names.size(); i++) {
+            ast::Ident* name = vs->Names[i];
+            auto* v = arena_.New<Var>(pkg_, name->Name, nullptr, name->NamePos);
+            DeclInfo* d = shared;
+            if (!d) {
+              declStore_.push_back({fileScope});
+              d = &declStore_.back();
+              d->typ = vs->Type;
+              if (i < vs->Values.size()) d->init = vs->Values[i];
+            }
+            if (shared) shared->lhs.push_back(v);
+            declare(v, d);
+          }
+          continue;
+        }
+        if (auto* ts = spec->As<ast::TypeSpec>()) {
+          declStore_.push_back({fileScope});
+          DeclInfo* d = &declStore_.back();
+          d->tspec = ts;
+          auto* tn = arena_.New<TypeName>(pkg_, ts->Name->Name, nullptr, ts->Name->NamePos);
+          tn->isAlias = token::IsValid(ts->Assign);
+          declare(tn, d);
+        }
+      }
+    }
+  }
+}
+
+void Checker::ObjDecl(Object* obj) {
+  auto it = decls_.find(obj);
+  if (it == decls_.end()) return;
+  DeclInfo* d = it->second;
+  if (d->color == 2) return;
+  if (d->color == 1) {
+    switch (obj->kind) {
+      case ObjKind::TypeName:
+        if (obj->As<TypeName>()->isAlias && !obj->type) {
+          Error(obj->pos, fmt::Sprintf("invalid recursive type %s", std::string(obj->name)));
+          obj->type = Invalid();
+        }
+        break;
+      case ObjKind::Const: case ObjKind::Var:
+        if (!obj->type) {
+          Error(obj->pos, fmt::Sprintf("initialization cycle or invalid recursive reference to %s",
+                                       std::string(obj->name)));
+          obj->type = Invalid();
+        }
+        break;
+      default: break;
+    }
+    return;
+  }
+  d->color = 1;
+  Scope* savedScope = scope_;
+  int64_t savedIota = iota_;
+  scope_ = d->fileScope;
+  iota_ = -1;
+  switch (obj->kind) {
+    case ObjKind::Const: ConstDecl(obj->As<Const>(), d); break;
+    case ObjKind::Var: VarDecl(obj->As<Var>(), d); break;
+    case ObjKind::TypeName: TypeDecl(obj->As<TypeName>(), d); break;
+    case ObjKind::Func: FuncDecl(obj->As<Func>(), d); break;
+    default: break;
+  }
+  scope_ = savedScope;
+  iota_ = savedIota;
+  d->color = 2;
+}
+
+void Checker::ConstDecl(Const* obj, DeclInfo* d) {
+  iota_ = d->iota;
+  Type* t = nullptr;
+  if (d->typ) {
+    t = TypExpr(d->typ);
+    if (!HasInfo(t, IsConstType) && t != Invalid()) {
+      Errorf(d->typ, fmt::Sprintf("invalid constant type %s", TypeString(t)));
+      t = Invalid();
+    }
+  }
+  if (!d->init) {
+    Error(obj->pos, "missing init expr for const declaration");
+    obj->type = t ? t : Invalid();
+    return;
+  }
+  Operand x = Expr(d->init);
+  if (x.mode != Operand::Constant) {
+    if (x.mode != Operand::Invalid) {
+      Errorf(d->init, fmt::Sprintf("%s is not constant", ExprString(d->init)));
+    }
+    obj->type = t ? t : Invalid();
+    return;
+  }
+  if (t && t != Invalid()) {
+    if (!Assignable(&x, t, "constant declaration")) {
+      obj->type = t;
+      return;
+    }
+  }
+  obj->type = t ? t : x.type;
+  obj->val = x.val;
+}
+
+void Checker::VarDecl(Var* obj, DeclInfo* d) {
+  if (d->typ) {
+    Type* t = VarType(d->typ);
+    if (d->lhs.empty()) {
+      obj->type = t;
+    } else {
+      for (Var* v : d->lhs) v->type = t;
+    }
+    return;
+  }
+  if (!d->init) {
+    obj->type = Invalid();
+    return;
+  }
+  if (d->lhs.empty()) {
+    Operand x = Expr(d->init);
+    if (x.mode == Operand::Invalid) {
+      obj->type = Invalid();
+      return;
+    }
+    if (x.mode == Operand::NoValue || x.mode == Operand::TypeExpr || x.mode == Operand::BuiltinMode) {
+      Errorf(d->init, fmt::Sprintf("%s is not an expression", ExprString(d->init)));
+      obj->type = Invalid();
+      return;
+    }
+    if (x.type && x.type->kind() == TypeKind::Tuple) {
+      Errorf(d->init, "multiple-value in single-value context");
+      obj->type = Invalid();
+      return;
+    }
+    if (Basic* b = x.type->As<Basic>(); b && b->kind == BasicKind::UntypedNil) {
+      Errorf(d->init, "use of untyped nil in variable declaration");
+      obj->type = Invalid();
+      return;
+    }
+    DefaultOperand(&x);
+    obj->type = x.type;
+    return;
+  }
+  // Several names, one initializer: a multi-value call or a comma-ok form.
+  for (Var* v : d->lhs) v->type = Invalid();
+  Operand x = RawExpr(d->init);
+  std::vector<Type*> types;
+  if (x.mode == Operand::Invalid) return;
+  if (x.type && x.type->kind() == TypeKind::Tuple) {
+    for (Var* v : x.type->As<Tuple>()->vars) types.push_back(v->type);
+  } else if ((x.mode == Operand::CommaOk || x.mode == Operand::MapIndex) && d->lhs.size() == 2) {
+    types.push_back(x.type);
+    types.push_back(Typ(BasicKind::Bool));
+  } else {
+    types.push_back(x.type);
+  }
+  if (types.size() != d->lhs.size()) {
+    Errorf(d->init, fmt::Sprintf("assignment mismatch: %d variables but %d values",
+                                 int(d->lhs.size()), int(types.size())));
+    return;
+  }
+  for (size_t i = 0; i < types.size(); i++) d->lhs[i]->type = Default(types[i]);
+}
+
+void Checker::TypeDecl(TypeName* obj, DeclInfo* d) {
+  const ast::TypeSpec* ts = d->tspec;
+  if (obj->isAlias) {
+    if (ts->TypeParams) Errorf(ts, "generic type cannot be alias");
+    obj->type = TypExpr(ts->Type);
+    return;
+  }
+  auto* n = arena_.New<Named>();
+  n->obj = obj;
+  n->state = 1;
+  n->resolver = this;
+  obj->type = n;
+  namedDecls_[n] = d;
+  Scope* saved = scope_;
+  if (ts->TypeParams) {
+    scopes_.emplace_back(scope_);
+    scope_ = &scopes_.back();
+    CollectTypeParams(&n->tparams, ts->TypeParams);
+  }
+  Type* rhs = nullptr;
+  if (auto* it = ts->Type ? ts->Type->As<ast::InterfaceType>() : nullptr) rhs = InterfaceType(it, n);
+  else rhs = TypExpr(ts->Type);
+  Type* u = rhs;
+  if (Named* rn = rhs->As<Named>()) {
+    if (rn->state == 1 && !rn->underlying) {
+      Error(obj->pos, fmt::Sprintf("invalid recursive type %s", std::string(obj->name)));
+      u = Invalid();
+    } else {
+      u = Underlying(rn);
+    }
+  } else if (rhs->kind() == TypeKind::TypeParam) {
+    Errorf(ts->Type, "cannot use a type parameter as RHS in type declaration");
+    u = Invalid();
+  }
+  n->underlying = u;
+  n->state = 2;
+  n->resolver = nullptr;
+  scope_ = saved;
+  ValidType(n);
+  // Attach the declared methods; their signatures are checked later.
+  auto mit = methods_.find(obj->name);
+  if (mit != methods_.end()) {
+    for (Func* m : mit->second) {
+      bool dup = false;
+      for (Func* prev : n->methods) dup |= prev->name == m->name && m->name != "_";
+      if (Struct* s = u->As<Struct>()) {
+        for (Var* f : s->fields) dup |= f->name == m->name;
+      }
+      if (dup) {
+        Error(m->pos, fmt::Sprintf("field and method with the same name %s", std::string(m->name)));
+        continue;
+      }
+      if (m->name != "_") n->methods.push_back(m);
+    }
+  }
+}
+
+void Checker::CollectTypeParams(std::vector<TypeParam*>* out, const ast::FieldList* list) {
+  std::vector<std::pair<const ast::Field*, size_t>> groups;
+  for (const ast::Field* f : list->List) {
+    groups.push_back({f, out->size()});
+    for (const ast::Ident* name : f->Names) {
+      auto* tp = arena_.New<TypeParam>();
+      auto* tn = arena_.New<TypeName>(pkg_, name->Name, tp, name->NamePos);
+      tp->obj = tn;
+      tp->index = int(out->size());
+      out->push_back(tp);
+      if (name->Name != "_" && scope_->Insert(tn)) {
+        Errorf(name, fmt::Sprintf("%s redeclared", std::string(name->Name)));
+      }
+    }
+  }
+  for (auto& [f, start] : groups) {
+    Type* bound = BoundType(f->Type);
+    for (size_t i = start; i < start + f->Names.size(); i++) (*out)[i]->bound = bound;
+  }
+}
+
+void Checker::ValidType(Named* n) {
+  // A named type may not contain itself through arrays and struct fields.
+  struct Walker {
+    Checker* c;
+    Named* root;
+    int depth = 0;
+    std::vector<Named*> seen;
+    bool Walk(Type* t) {
+      if (!t || ++depth > 100) { depth--; return true; }
+      bool ok = true;
+      if (Named* nt = t->As<Named>()) {
+        if (nt == root) ok = false;
+        else if (std::find(seen.begin(), seen.end(), nt) == seen.end() && nt->obj->pkg == root->obj->pkg) {
+          seen.push_back(nt);
+          ok = nt->underlying ? Walk(nt->underlying) : true;
+        }
+      } else if (Array* a = t->As<Array>()) {
+        ok = Walk(a->elem);
+      } else if (Struct* s = t->As<Struct>()) {
+        for (Var* f : s->fields) {
+          if (!Walk(f->type)) { ok = false; break; }
+        }
+      }
+      depth--;
+      return ok;
+    }
+  } w{this, n};
+  if (n->underlying && !w.Walk(n->underlying)) {
+    Error(n->obj->pos, fmt::Sprintf("invalid recursive type %s", std::string(n->obj->name)));
+    n->underlying = Invalid();
+  }
+}
+
+void Checker::FuncDecl(Func* obj, DeclInfo* d) {
+  Scope* saved = scope_;
+  scopes_.emplace_back(scope_);
+  scope_ = &scopes_.back();
+  obj->type = FuncType(nullptr, d->fdecl->Type, nullptr);
+  scope_ = saved;
+}
+
+void Checker::MethodSig(Func* m) {
+  auto it = decls_.find(m);
+  if (it == decls_.end() || it->second->color == 2) return;
+  DeclInfo* d = it->second;
+  if (d->color == 1) {
+    if (!m->type) {
+      auto* s = arena_.New<Signature>();
+      s->params = NewTuple();
+      s->results = NewTuple();
+      m->type = s;
+    }
+    return;
+  }
+  d->color = 1;
+  Scope* saved = scope_;
+  int64_t savedIota = iota_;
+  iota_ = -1;
+  scopes_.emplace_back(d->fileScope);
+  scope_ = &scopes_.back();
+  m->type = FuncType(d->fdecl->Recv, d->fdecl->Type, nullptr);
+  scope_ = saved;
+  iota_ = savedIota;
+  d->color = 2;
+}
+
+void Checker::Resolve(Named* n) {
+  auto it = namedDecls_.find(n);
+  if (it != namedDecls_.end()) ObjDecl(n->obj);
+}
+
+void Checker::Files(const std::vector<ast::File*>& files) {
+  CollectObjects(files);
+  for (size_t i = 0; i < order_.size(); i++) ObjDecl(order_[i]);
+  for (Func* m : allMethods_) MethodSig(m);
+  // Methods on types that are not declared here.
+  for (auto& [name, list] : methods_) {
+    Object* o = pkg_->scope()->Lookup(name);
+    if (!o || o->kind != ObjKind::TypeName) {
+      for (Func* m : list) Error(m->pos, fmt::Sprintf("undefined: %s", std::string(name)));
+    }
+  }
+}
+
+errors::Result<std::unique_ptr<Package>> Check(const Config& conf, const std::string& path,
+                                               token::FileSet* fset,
+                                               const std::vector<ast::File*>& files) {
+  std::string name;
+  for (ast::File* f : files) {
+    if (f && f->Name) {
+      name = std::string(f->Name->Name);
+      break;
+    }
+  }
+  auto pkg = std::make_unique<Package>(path, name);
+  Checker c(conf, pkg.get(), fset);
+  for (ast::File* f : files) {
+    if (f && f->Name && f->Name->Name != name) {
+      c.Errorf(f->Name, fmt::Sprintf("package %s; expected package %s", std::string(f->Name->Name), name));
+    }
+  }
+  c.Files(files);
+  pkg->complete = true;
+  errors::Error err = c.FirstError();
+  return errors::Result<std::unique_ptr<Package>>(std::move(pkg), err);
+}
+
+}  // namespace types

@@ -1,0 +1,161 @@
+// tf-types loads Go packages from source (locate, parse, type-check) and
+// prints every package-level object in the line format of the Go oracle
+// tools/gotypes-oracle:
+//
+//   PATH \t KIND \t NAME \t TYPE [\t EXTRA]
+//
+// Usage: tf-types [-q] [-std] IMPORTPATH...
+//   -q    load only, print nothing (for timing)
+//   -std  every package of "go list std"
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fmt/fmt.h"
+#include "platform/go/build/build.h"
+#include "platform/go/parser/parser.h"
+#include "platform/go/types/types.h"
+
+namespace {
+
+struct Loader {
+  token::FileSet fset;
+  build::Context ctxt = build::Default();
+  std::string cwd;
+  std::map<std::string, types::Package*> pkgs;  // null: in progress
+  std::vector<std::unique_ptr<types::Package>> owned;
+  std::vector<std::unique_ptr<ast::File>> files;
+  int errors = 0;
+
+  errors::Result<types::Package*> Load(const std::string& path) {
+    auto it = pkgs.find(path);
+    if (it != pkgs.end()) {
+      if (!it->second) return fmt::Errorf("circular dependency for %q", path);
+      return it->second;
+    }
+    errors::Result<build::Package> bp = ctxt.Import(path, cwd, 0);
+    if (!bp.ok()) return bp.error();
+    const std::string importPath = bp->ImportPath;
+    if (auto c = pkgs.find(importPath); c != pkgs.end() && c->second) {
+      pkgs[path] = c->second;
+      return c->second;
+    }
+    std::vector<ast::File*> list;
+    for (const std::string& name : bp->GoFiles) {
+      std::string file = bp->Dir + "/" + name;
+      parser::ParseResult r = parser::ParseFileFromDisk(
+          &fset, file, parser::ParseComments | parser::DeclarationErrors | parser::SkipFuncBodies);
+      if (!r.Err().ok()) return r.Err();
+      list.push_back(r.file.get());
+      files.push_back(std::move(r.file));
+    }
+    pkgs[path] = nullptr;
+    pkgs[importPath] = nullptr;
+    types::Config conf;
+    conf.importer = [this](const std::string& p) { return Load(p); };
+    conf.error = [this](const errors::Error&) { errors++; };
+    auto checked = types::Check(conf, importPath, &fset, list);
+    types::Package* pkg = checked.value().get();
+    owned.push_back(std::move(checked.value()));
+    pkgs[path] = pkg;
+    pkgs[importPath] = pkg;
+    return pkg;
+  }
+};
+
+void Print(std::string* out, types::Package* p) {
+  const std::string& path = p->Path();
+  for (std::string_view name : p->scope()->Names()) {
+    types::Object* obj = p->scope()->Lookup(name);
+    auto line = [&](const char* kind, std::string_view n, types::Type* t) {
+      *out += path;
+      *out += '\t';
+      *out += kind;
+      *out += '\t';
+      *out += n;
+      *out += '\t';
+      types::WriteType(out, t);
+    };
+    switch (obj->kind) {
+      case types::ObjKind::Const:
+        line("const", name, obj->type);
+        *out += '\t';
+        *out += constant::ExactString(obj->As<types::Const>()->val);
+        break;
+      case types::ObjKind::Var: line("var", name, obj->type); break;
+      case types::ObjKind::Func: line("func", name, obj->type); break;
+      case types::ObjKind::TypeName: {
+        if (obj->As<types::TypeName>()->isAlias) {
+          line("alias", name, obj->type);
+          break;
+        }
+        line("type", name, obj->type);
+        *out += '\t';
+        types::WriteType(out, types::Underlying(obj->type));
+        if (auto* n = obj->type ? obj->type->As<types::Named>() : nullptr) {
+          for (types::Func* m : n->methods) {
+            *out += '\n';
+            std::string mname = std::string(name) + "." + std::string(m->name);
+            line("method", mname, m->type);
+            *out += '\t';
+            auto* sig = m->sig();
+            types::WriteType(out, sig && sig->recv ? sig->recv->type : nullptr);
+          }
+        }
+        break;
+      }
+      default: continue;
+    }
+    *out += '\n';
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quiet = false, std = false;
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "-q") quiet = true;
+    else if (a == "-std") std = true;
+    else paths.push_back(a);
+  }
+  if (std) {
+    FILE* p = popen("go list std", "r");
+    if (!p) return 1;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, p)) {
+      std::string s(buf);
+      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+      if (!s.empty()) paths.push_back(s);
+    }
+    pclose(p);
+    std::sort(paths.begin(), paths.end());
+  }
+  Loader l;
+  l.ctxt.CgoEnabled = false;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd)) l.cwd = cwd;
+  std::string out;
+  for (const std::string& path : paths) {
+    auto r = l.Load(path);
+    if (!r.ok()) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error().Message().c_str());
+      continue;
+    }
+    if (!quiet) Print(&out, r.value());
+    if (out.size() > (1 << 20)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fprintf(stderr, "%d packages, %d type errors\n", int(l.owned.size()), l.errors);
+  return 0;
+}
