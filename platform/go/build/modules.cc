@@ -405,7 +405,9 @@ bool ModuleImportPathOfDir(const Context& ctxt, ModuleState& st, const std::stri
     }
     it = st.module_paths.emplace(root, mp).first;
   }
-  if (it->second.empty() || !sys::HasSubdir(root, dir, &rel)) return false;
+  if (it->second.empty()) return false;
+  if (path::Clean(dir) == root) rel.clear();
+  else if (!sys::HasSubdir(root, dir, &rel)) return false;
   // A directory under the module's vendor/ holds a vendored package.
   if (rel == "vendor") return false;
   if (rel.compare(0, 7, "vendor/") == 0) {
