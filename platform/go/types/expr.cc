@@ -385,6 +385,10 @@ Operand Checker::BinaryOperands(const ast::BinaryExpr* e, Operand x, Operand y) 
       x.val = constant::Shift(x.val, ConstOp(op), unsigned(n));
       x.expr = e;
       if (IsTypedType(x.type) && !Representable(&x, AsBasic(x.type), true)) return Bad();
+      if (constant::BitLen(x.val) > kMaxConstBits) {
+        Errorf(e, "constant overflow");
+        return Bad();
+      }
       return x;
     }
     if (x.mode == Operand::Constant && IsUntypedType(x.type)) x.type = Typ(BasicKind::Int);

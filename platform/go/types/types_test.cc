@@ -1,0 +1,299 @@
+#include "platform/go/types/types.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/go/parser/parser.h"
+
+namespace types {
+namespace {
+
+// Checks in-memory packages; imports resolve among them by path.
+struct World {
+  token::FileSet fset;
+  std::map<std::string, std::string> sources;  // path -> one file's source
+  std::map<std::string, std::unique_ptr<Package>> done;
+  std::map<std::string, bool> inProgress;
+  std::vector<std::unique_ptr<ast::File>> files;
+  std::vector<std::string> errors;
+
+  Package* Load(const std::string& path) {
+    auto r = Import(path);
+    return r.ok() ? r.value() : nullptr;
+  }
+
+  errors::Result<Package*> Import(const std::string& path) {
+    if (auto it = done.find(path); it != done.end()) return it->second.get();
+    if (inProgress[path]) return errors::Error("circular dependency for \"" + path + "\"");
+    auto src = sources.find(path);
+    if (src == sources.end()) return errors::Error("package " + path + " not found");
+    parser::ParseResult pr = parser::ParseFile(&fset, path + ".go", src->second,
+                                               parser::ParseComments | parser::SkipFuncBodies);
+    if (!pr.Err().ok()) return pr.Err();
+    files.push_back(std::move(pr.file));
+    inProgress[path] = true;
+    Config conf;
+    conf.importer = [this](const std::string& p) { return Import(p); };
+    conf.error = [this](const errors::Error& e) { errors.push_back(e.Message()); };
+    auto checked = Check(conf, path, &fset, {files.back().get()});
+    inProgress[path] = false;
+    Package* p = checked.value().get();
+    done[path] = std::move(checked.value());
+    return p;
+  }
+
+  std::string TypeOf(const std::string& path, const std::string& name) {
+    Package* p = done.at(path).get();
+    Object* o = p->scope()->Lookup(name);
+    return o ? TypeString(o->type) : "<none>";
+  }
+  std::string AllErrors() const {
+    std::string s;
+    for (auto& e : errors) s += e + "\n";
+    return s;
+  }
+};
+
+// Bad input: each source gets an error mentioning the text, and no crash.
+TEST(TypesTest, BadInputIsReported) {
+  auto deepAliases = [] {
+    std::string s = "package p\n";
+    for (int i = 0; i < 5000; i++) s += "type A" + std::to_string(i) + " = A" + std::to_string(i + 1) + "\n";
+    return s + "type A5000 int\n";
+  }();
+  auto deepExpr = [] {
+    std::string s = "package p\nconst c = ";
+    for (int i = 0; i < 3000; i++) s += "(";
+    s += "1";
+    for (int i = 0; i < 3000; i++) s += ")";
+    return s + "\n";
+  }();
+  struct Case {
+    const char* name;
+    std::string src;
+    const char* want;
+  } cases[] = {
+      {"struct of itself", "package p\ntype T struct{ a T }\n", "invalid recursive type"},
+      {"array of itself", "package p\ntype T [2]T\n", "invalid recursive type"},
+      {"mutual definitions", "package p\ntype A B\ntype B A\n", "invalid recursive type"},
+      {"alias cycle", "package p\ntype A = B\ntype B = A\n", "invalid recursive type"},
+      {"import cycle", "package p\nimport \"p\"\nvar X = p.X\n", "circular dependency"},
+      {"undefined type", "package p\nvar x Missing\n", "undefined: Missing"},
+      {"undefined value", "package p\nvar x = missing + 1\n", "undefined: missing"},
+      {"non-constant length", "package p\nvar n = 3\ntype A [n]int\n", "must be constant"},
+      {"huge length", "package p\ntype A [1 << 70]int\n", "invalid array length"},
+      {"negative length", "package p\ntype A [-1]int\n", "invalid array length"},
+      {"constant cycle", "package p\nconst a = b\nconst b = a\n", "initialization cycle"},
+      {"overflow", "package p\nconst x int8 = 200\n", "overflows"},
+      {"division by zero", "package p\nconst x = 1 / 0\n", "division by zero"},
+      {"huge shift", "package p\nconst x = 1 << 100000\n", "invalid shift count"},
+      {"big constant", "package p\nconst x = 1 << 600\n", "constant overflow"},
+      {"redeclared", "package p\nvar x int\nvar x string\n", "redeclared"},
+      {"truncated", "package p\nconst x int = 1.5\n", "truncated"},
+      {"iota outside", "package p\nvar x = iota\n", "iota"},
+      {"deep alias chain", deepAliases, "nested too deeply"},
+      {"deep expression", deepExpr, "nested too deeply"},
+      {"not a type", "package p\nvar v int\nvar x v\n", "is not a type"},
+      {"method on missing type", "package p\nfunc (Missing) M() {}\n", "undefined: Missing"},
+      {"generic without arguments", "package p\ntype L[T any] []T\nvar x L\n", "without instantiation"},
+      {"wrong type argument count", "package p\ntype L[T any] []T\nvar x L[int, int]\n", "type arguments"},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.sources["p"] = c.src;
+    Package* p = w.Load("p");
+    ASSERT_NE(p, nullptr) << c.name;
+    EXPECT_NE(w.AllErrors().find(c.want), std::string::npos) << c.name << ":\n" << w.AllErrors();
+  }
+}
+
+// The printed forms of the kinds of type, with full import paths.
+TEST(TypesTest, PrintedForms) {
+  World w;
+  w.sources["example.com/io"] = "package io\ntype Reader interface{ Read(p []byte) (n int, err error) }\n";
+  w.sources["p"] = R"(package p
+import "example.com/io"
+type E interface{}
+type A = any
+var F func(a int, b int) (x int, err error)
+var G func(int, ...string) error
+var C chan (<-chan int)
+var S chan<- []byte
+var R <-chan rune
+var T struct{A int "tag\x41"; io.Reader; b, c bool}
+var M map[string]*[4]uint8
+var I interface{ b(); A(x int) string; io.Reader }
+type List[T any] struct{ next *List[T]; val T }
+type Pair[K comparable, V any] struct{ k K; v V }
+var L List[string]
+var P Pair[int, List[bool]]
+type Number interface{ ~int | ~float64 }
+func Sum[T Number, U any](xs []T, u U) T
+var Emb struct{ *List[int] }
+)";
+  ASSERT_NE(w.Load("p"), nullptr);
+  EXPECT_EQ(w.AllErrors(), "");
+  struct { const char* name; const char* want; } cases[] = {
+      {"E", "p.E"},
+      {"A", "interface{}"},
+      {"F", "func(a int, b int) (x int, err error)"},
+      {"G", "func(int, ...string) error"},
+      {"C", "chan (<-chan int)"},
+      {"S", "chan<- []byte"},
+      {"R", "<-chan rune"},
+      {"T", "struct{A int \"tagA\"; example.com/io.Reader; b bool; c bool}"},
+      {"M", "map[string]*[4]uint8"},
+      {"I", "interface{A(x int) string; b(); example.com/io.Reader}"},
+      {"List", "p.List[T interface{}]"},
+      {"L", "p.List[string]"},
+      {"P", "p.Pair[int, p.List[bool]]"},
+      {"Sum", "func[T p.Number, U interface{}](xs []T, u U) T"},
+      {"Emb", "struct{*p.List[int]}"},
+  };
+  for (auto& c : cases) EXPECT_EQ(w.TypeOf("p", c.name), c.want) << c.name;
+  // Underlying types are never named; instances substitute their fields.
+  Object* l = w.done["p"]->scope()->Lookup("L");
+  EXPECT_EQ(TypeString(Underlying(l->type)), "struct{next *p.List[string]; val string}");
+  Object* e = w.done["p"]->scope()->Lookup("E");
+  EXPECT_EQ(TypeString(Underlying(e->type)), "interface{}");
+}
+
+// Constants: exact values, typed rounding, iota, unsafe sizes.
+TEST(TypesTest, Constants) {
+  World w;
+  w.sources["unsafe"] = "package unsafe\ntype ArbitraryType int\ntype Pointer *ArbitraryType\n"
+                        "func Sizeof(x ArbitraryType) uintptr\nfunc Offsetof(x ArbitraryType) uintptr\n"
+                        "func Alignof(x ArbitraryType) uintptr\n";
+  w.sources["p"] = R"(package p
+import "unsafe"
+type Weekday uint8
+const (
+	Sunday Weekday = iota
+	Monday
+	_
+	Wednesday
+)
+const Mask = ^uint16(0)
+const F float32 = 0.1
+const Big = 1 << 100 >> 98
+const S = "ab" + "c"
+const N = len(S)
+const R = 'x' + 1
+const C = 2i * 2i
+type T struct{ a bool; b int64; c [3]int16; d string }
+const Size = unsafe.Sizeof(T{})
+const Off = unsafe.Offsetof(T{}.d)
+const Al = unsafe.Alignof(T{}.c)
+var arr [N * 2]byte
+const Conv = string(rune(65))
+const Div = 7 / 2
+const FDiv = 7 / 2.0
+)";
+  ASSERT_NE(w.Load("p"), nullptr);
+  EXPECT_EQ(w.AllErrors(), "");
+  struct { const char* name; const char* type; const char* value; } cases[] = {
+      {"Monday", "p.Weekday", "1"}, {"Wednesday", "p.Weekday", "3"},
+      {"Mask", "uint16", "65535"}, {"F", "float32", "13421773/134217728"},
+      {"Big", "untyped int", "4"}, {"S", "untyped string", "\"abc\""},
+      {"N", "int", "3"}, {"R", "untyped rune", "121"}, {"C", "untyped complex", "(-4 + 0i)"},
+      {"Size", "uintptr", "40"}, {"Off", "uintptr", "24"}, {"Al", "uintptr", "2"},
+      {"Conv", "string", "\"A\""}, {"Div", "untyped int", "3"}, {"FDiv", "untyped float", "7/2"},
+  };
+  Package* p = w.done["p"].get();
+  for (auto& c : cases) {
+    Object* o = p->scope()->Lookup(c.name);
+    ASSERT_NE(o, nullptr) << c.name;
+    EXPECT_EQ(TypeString(o->type), c.type) << c.name;
+    EXPECT_EQ(constant::ExactString(o->As<Const>()->val), c.value) << c.name;
+  }
+  EXPECT_EQ(w.TypeOf("p", "arr"), "[6]byte");
+}
+
+// Variables take their types from initializers of the common forms.
+TEST(TypesTest, InferredVariables) {
+  World w;
+  w.sources["p"] = R"(package p
+type Inner struct{ X int }
+func (i *Inner) Get() (string, error)
+type Outer struct{ Inner; m map[string][]int }
+func New() *Outer
+func Two() (int, bool)
+var (
+	a = 1
+	b = 1.5
+	c = 'r'
+	d = "s"
+	e = 2i
+	f = Outer{}
+	g = &Inner{}
+	h = New()
+	i = New().X
+	j = New().Get
+	k, l = Two()
+	m = New().m["k"]
+	n, ok = New().m["k"]
+	o = m[1:]
+	p = func(x int) string { return "" }
+	q = []int{1, 2}[0]
+	r = [...]string{"a", "b", 5: "c"}
+	s = int64(3)
+	t = len(m)
+	u = new(Outer)
+	v = append([]byte(nil), 1)
+	x interface{} = 3
+	y = x.(fmt)
+	z = a << 2
+)
+type fmt int
+)";
+  ASSERT_NE(w.Load("p"), nullptr);
+  EXPECT_EQ(w.AllErrors(), "");
+  struct { const char* name; const char* want; } cases[] = {
+      {"a", "int"}, {"b", "float64"}, {"c", "rune"}, {"d", "string"}, {"e", "complex128"},
+      {"f", "p.Outer"}, {"g", "*p.Inner"}, {"h", "*p.Outer"}, {"i", "int"},
+      {"j", "func() (string, error)"}, {"k", "int"}, {"l", "bool"}, {"m", "[]int"},
+      {"n", "[]int"}, {"ok", "bool"}, {"o", "[]int"}, {"p", "func(x int) string"}, {"q", "int"},
+      {"r", "[6]string"}, {"s", "int64"}, {"t", "int"}, {"u", "*p.Outer"}, {"v", "[]byte"},
+      {"x", "interface{}"}, {"y", "p.fmt"}, {"z", "int"},
+  };
+  for (auto& c : cases) EXPECT_EQ(w.TypeOf("p", c.name), c.want) << c.name;
+}
+
+// Methods attach to their named types, value and pointer receivers alike;
+// interfaces complete their method sets across packages.
+TEST(TypesTest, MethodsAndInterfaces) {
+  World w;
+  w.sources["q"] = "package q\ntype Closer interface{ Close() error }\n";
+  w.sources["p"] = R"(package p
+import "q"
+type T struct{}
+func (T) A() {}
+func (*T) B(x ...int) {}
+type RC interface{ q.Closer; Read() }
+type G[E any] struct{}
+func (g *G[E]) Put(e E) []E
+var use = (&G[string]{}).Put
+)";
+  ASSERT_NE(w.Load("p"), nullptr);
+  EXPECT_EQ(w.AllErrors(), "");
+  Package* p = w.done["p"].get();
+  Named* t = p->scope()->Lookup("T")->type->As<Named>();
+  ASSERT_EQ(t->methods.size(), 2u);
+  EXPECT_EQ(TypeString(t->methods[0]->sig()->recv->type), "p.T");
+  EXPECT_EQ(TypeString(t->methods[1]->sig()->recv->type), "*p.T");
+  EXPECT_EQ(TypeString(t->methods[1]->type), "func(x ...int)");
+  auto* rc = Underlying(p->scope()->Lookup("RC")->type)->As<Interface>();
+  std::vector<std::string> names;
+  for (Func* m : CompleteMethods(rc)) names.push_back(std::string(m->name));
+  EXPECT_EQ(names, (std::vector<std::string>{"Close", "Read"}));
+  EXPECT_EQ(w.TypeOf("p", "use"), "func(e string) []string");
+  Named* g = p->scope()->Lookup("G")->type->As<Named>();
+  EXPECT_EQ(TypeString(g->methods[0]->sig()->recv->type), "*p.G[E]");
+}
+
+}  // namespace
+}  // namespace types
