@@ -1,6 +1,7 @@
 #include "platform/go/build/modules.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/go/build/build.h"
 #include "platform/go/build/read.h"
@@ -285,25 +286,43 @@ std::string JoinRest(const std::string& dir, const std::string& rest) {
   return rest.empty() ? dir : path::Join(dir, rest);
 }
 
-// The directory of module m@v after replacements.
-std::string ModuleDir(const Context& ctxt, const MainModule& main, const ModVersion& m) {
+// The target of module m after main's replacements (version empty: a
+// directory, relative to main's root unless absolute).
+ModVersion Replaced(const MainModule& main, const ModVersion& m) {
   const ModReplace* best = nullptr;
   for (auto& r : main.mod.replace) {
     if (r.old_mod.path != m.path) continue;
     if (!r.old_mod.version.empty() && r.old_mod.version != m.version) continue;
     if (best == nullptr || !r.old_mod.version.empty()) best = &r;
   }
-  ModVersion target = m;
-  if (best != nullptr) {
-    if (best->new_mod.version.empty()) {
-      const std::string& p = best->new_mod.path;
-      return p[0] == '/' ? path::Clean(p) : path::Join(main.root, p);
-    }
-    target = best->new_mod;
+  if (best == nullptr) return m;
+  if (!best->new_mod.version.empty()) return best->new_mod;
+  const std::string& p = best->new_mod.path;
+  return {p[0] == '/' ? path::Clean(p) : path::Join(main.root, p), ""};
+}
+
+// The go.mod text of module m, from a replacement directory or the cache.
+std::string ModFileText(const Context& ctxt, const MainModule& main, const ModVersion& m) {
+  ModVersion t = Replaced(main, m);
+  if (t.version.empty()) {
+    auto text = sys::ReadFile(path::Join(t.path, "go.mod"));
+    return text.ok() ? *text : "";
   }
   std::string cache = ModCacheDir(ctxt);
   if (cache.empty()) return "";
-  return path::Join(cache, EscapeModulePath(target.path) + "@" + EscapeModulePath(target.version));
+  std::string esc = EscapeModulePath(t.path), ver = EscapeModulePath(t.version);
+  auto text = sys::ReadFile(path::Join({cache, "cache", "download", esc, "@v", ver + ".mod"}));
+  if (!text.ok()) text = sys::ReadFile(path::Join(cache, esc + "@" + ver + "/go.mod"));
+  return text.ok() ? *text : "";
+}
+
+// The directory of module m@v after replacements.
+std::string ModuleDir(const Context& ctxt, const MainModule& main, const ModVersion& m) {
+  ModVersion t = Replaced(main, m);
+  if (t.version.empty()) return t.path;
+  std::string cache = ModCacheDir(ctxt);
+  if (cache.empty()) return "";
+  return path::Join(cache, EscapeModulePath(t.path) + "@" + EscapeModulePath(t.version));
 }
 
 // Runs "go list -m all" once in the main module, without network, to learn
@@ -328,6 +347,36 @@ void ListModules(const Context& ctxt, ModuleState& st, const MainModule& main) {
 }
 
 }  // namespace
+
+const std::map<std::string, std::string>& BuildList(const Context& ctxt, ModuleState& st,
+                                                     const MainModule& main) {
+  auto it = st.build_lists.find(main.root);
+  if (it != st.build_lists.end()) return it->second;
+  std::map<std::string, std::string>& sel = st.build_lists[main.root];
+  auto excluded = [&](const ModVersion& m) {
+    for (auto& e : main.mod.exclude)
+      if (e.path == m.path && e.version == m.version) return true;
+    return false;
+  };
+  std::vector<ModVersion> queue;
+  std::set<std::string> seen;
+  for (auto& r : main.mod.require)
+    if (!excluded(r) && seen.insert(r.path + "@" + r.version).second) queue.push_back(r);
+  // Bounded: a damaged cache cannot make the walk run away.
+  for (size_t i = 0; i < queue.size() && i < 200000; ++i) {
+    ModVersion m = queue[i];
+    auto cur = sel.find(m.path);
+    if (cur == sel.end() || SemverLess(cur->second, m.version)) sel[m.path] = m.version;
+    std::string text = ModFileText(ctxt, main, m);
+    if (text.empty()) continue;
+    auto mf = ParseModFile("go.mod", text);
+    if (!mf.ok()) continue;
+    for (auto& r : mf->require)
+      if (r.path != main.mod.module && !excluded(r) && seen.insert(r.path + "@" + r.version).second)
+        queue.push_back(r);
+  }
+  return sel;
+}
 
 errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleState& st,
                                                   const MainModule& main, std::string_view p) {
@@ -359,6 +408,21 @@ errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleSta
     if (base.empty()) continue;
     std::string dir = JoinRest(base, rest);
     if (sys::IsDir(dir)) return ModResolution{dir, m->path};
+  }
+  // Dependencies of dependencies, at their selected versions.
+  const ModVersion* best = nullptr;
+  ModVersion sel;
+  for (auto& [mod, ver] : BuildList(ctxt, st, main)) {
+    if (best != nullptr && mod.size() <= best->path.size()) continue;
+    if (!Under(p, mod, &rest)) continue;
+    std::string base = ModuleDir(ctxt, main, {mod, ver});
+    if (base.empty() || !sys::IsDir(JoinRest(base, rest))) continue;
+    sel = {mod, ver};
+    best = &sel;
+  }
+  if (best != nullptr) {
+    Under(p, sel.path, &rest);
+    return ModResolution{JoinRest(ModuleDir(ctxt, main, sel), rest), sel.path};
   }
   if (ctxt.AllowGoList) {
     ListModules(ctxt, st, main);

@@ -58,6 +58,7 @@ struct ModuleState {
   std::map<std::string, std::string> mod_root;                      // dir -> go.mod dir ("" none)
   std::map<std::string, std::shared_ptr<MainModule>> mains;         // go.mod dir -> module
   std::map<std::string, std::string> module_paths;                  // go.mod dir -> module path
+  std::map<std::string, std::map<std::string, std::string>> build_lists;  // go.mod dir -> path -> version
   bool listed = false;                                              // "go list" has run
   std::map<std::string, std::string> listed_dirs;                   // module path -> dir
 };
@@ -75,8 +76,9 @@ struct ModResolution {
 };
 
 // Finds the directory of import path p in module mode: the main module,
-// vendor/, or the module cache at the required versions with replacements
-// (and, once, "go list -m all" when that is allowed).
+// vendor/, or the module cache at the versions selected from the
+// requirement graph, with replacements (and, once, "go list -m all" when
+// that is allowed and nothing else found it).
 errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleState& st,
                                                   const MainModule& main, std::string_view p);
 
@@ -84,6 +86,12 @@ errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleSta
 // it) or in the module cache; false when neither.
 bool ModuleImportPathOfDir(const Context& ctxt, ModuleState& st, const std::string& dir,
                            std::string* import_path, std::string* module);
+
+// The build list of main: every module reachable through requirements (the
+// go.mod files of dependencies are read from the module cache), each at the
+// highest version required; excluded versions are skipped.
+const std::map<std::string, std::string>& BuildList(const Context& ctxt, ModuleState& st,
+                                                     const MainModule& main);
 
 // GOMODCACHE, else GOPATH[0]/pkg/mod.
 std::string ModCacheDir(const Context& ctxt);

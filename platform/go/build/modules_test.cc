@@ -250,6 +250,23 @@ TEST_F(ModuleTest, Go111ModuleOffUsesGopath) {
   EXPECT_EQ(p->Dir, t.Path("gopath/src/example.com/m/lib"));
 }
 
+// A dependency that only a dependency's go.mod requires, found through the
+// go.mod files kept in the cache, at the highest version required.
+TEST_F(ModuleTest, IndirectDependencyThroughTheRequirementGraph) {
+  t.Write("g/go.mod", "module example.com/g\n\ngo 1.16\n\nrequire (\n\texample.com/x v1.0.0\n\texample.com/y v1.0.0\n)\n"
+                      "exclude example.com/z v1.5.0\n");
+  t.Write("cache/cache/download/example.com/x/@v/v1.0.0.mod", "module example.com/x\n\nrequire example.com/z v1.1.0\n");
+  t.Write("cache/cache/download/example.com/y/@v/v1.0.0.mod",
+          "module example.com/y\n\nrequire (\n\texample.com/z v1.2.0\n\texample.com/z v1.5.0\n)\n");
+  t.Write("cache/cache/download/example.com/z/@v/v1.2.0.mod", "module example.com/z\n\nrequire example.com/x v1.0.0\n");
+  for (const char* v : {"v1.1.0", "v1.2.0", "v1.5.0"})
+    t.Write(std::string("cache/example.com/z@") + v + "/q/q.go", "package q\n");
+  auto p = c.Import("example.com/z/q", t.Path("g"), FindOnly);
+  ASSERT_TRUE(p.ok()) << p.error().Message();
+  EXPECT_EQ(p->Dir, t.Path("cache/example.com/z@v1.2.0/q"));
+  EXPECT_EQ(p->Module, "example.com/z");
+}
+
 TEST_F(ModuleTest, ModuleCacheDefaultsToFirstGopathEntry) {
   Context k;
   k.GOPATH = "/a:/b";

@@ -125,7 +125,9 @@ TEST(UnquoteString, Literals) {
   for (auto& c : cases) {
     std::string out;
     EXPECT_EQ(UnquoteString(c.lit, &out), c.ok) << c.lit;
-    if (c.ok) EXPECT_EQ(out, c.want) << c.lit;
+    if (c.ok) {
+      EXPECT_EQ(out, c.want) << c.lit;
+    }
   }
 }
 
