@@ -118,6 +118,12 @@ class Context {
 // GOARCH, CGO_ENABLED, compiler "gc", release tags from GOROOT/VERSION.
 Context Default();
 
+// The Go root as Default finds it: goroot_env when set (cleaned), else
+// fixed when that is a directory, else two levels above "go" found on
+// search_path (a ":"-separated list) with symbolic links resolved; "" when
+// none gives one.
+std::string FindGoroot(std::string_view goroot_env, std::string_view fixed, std::string_view search_path);
+
 // Whether path is ".", "..", or starts with "./" or "../".
 bool IsLocalImport(std::string_view path);
 

@@ -49,32 +49,26 @@ std::string EnvOr(const char* name, std::string def) {
   return v.empty() ? def : v;
 }
 
-// The directory of "go" found on PATH, symbolic links resolved, two levels up.
-std::string GorootFromPath() {
-  std::string p = sys::Getenv("PATH");
+}  // namespace
+
+std::string FindGoroot(std::string_view goroot_env, std::string_view fixed, std::string_view search_path) {
+  if (!goroot_env.empty()) return path::Clean(goroot_env);
+  if (!fixed.empty() && sys::IsDir(std::string(fixed))) return path::Clean(fixed);
   size_t i = 0;
-  while (i <= p.size()) {
-    size_t j = p.find(':', i);
-    if (j == std::string::npos) j = p.size();
-    std::string dir = p.substr(i, j - i);
+  while (i <= search_path.size()) {
+    size_t j = search_path.find(':', i);
+    if (j == std::string_view::npos) j = search_path.size();
+    std::string_view dir = search_path.substr(i, j - i);
     i = j + 1;
-    if (dir.empty()) dir = ".";
-    std::string go = path::Join(dir, "go");
-    if (sys::IsFile(go)) {
-      std::string real = sys::EvalSymlinks(go);
-      if (!real.empty()) return path::Dir(path::Dir(real));
-    }
+    std::string go = path::Join(dir.empty() ? "." : dir, "go");
+    if (!sys::IsFile(go)) continue;
+    std::string real = sys::EvalSymlinks(go);
+    if (!real.empty()) return path::Dir(path::Dir(real));
   }
   return "";
 }
 
-std::string DefaultGoroot() {
-  std::string g = sys::Getenv("GOROOT");
-  if (!g.empty()) return path::Clean(g);
-  std::string fixed = TF_GOROOT;
-  if (!fixed.empty() && sys::IsDir(fixed)) return path::Clean(fixed);
-  return GorootFromPath();
-}
+namespace {
 
 bool CgoSupported(std::string_view goos, std::string_view goarch) {
   static constexpr std::string_view kCgo[] = {
@@ -181,7 +175,7 @@ Context Default() {
   Context c;
   c.GOARCH = EnvOr("GOARCH", kHostArch);
   c.GOOS = EnvOr("GOOS", kHostOS);
-  c.GOROOT = DefaultGoroot();
+  c.GOROOT = FindGoroot(sys::Getenv("GOROOT"), TF_GOROOT, sys::Getenv("PATH"));
   std::string home = sys::Getenv("HOME");
   std::string def_gopath;
   if (!home.empty()) {
