@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // The share of identical files below which the test fails. Raise it as the
 // printer improves; never lower it.
-constexpr double kMinShare = 0.0;
+constexpr double kMinShare = 0.995;
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);

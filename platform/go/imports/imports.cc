@@ -142,6 +142,43 @@ std::string InsertImports(const format::Parsed& p, std::string_view src,
   return out;
 }
 
+bool ImportsC(const ast::GenDecl* d) {
+  for (ast::Spec* s : d->Specs)
+    if (format::ImportPath(s->Cast<ast::ImportSpec>()) == "C") return true;
+  return false;
+}
+
+// Moves the specs of every later import declaration into the first one
+// (declarations importing "C" stay apart); the moved paths take the first
+// declaration's position.
+void MergeImports(ast::File* f) {
+  if (f->Decls.size() <= 1) return;
+  ast::GenDecl* first = nullptr;
+  std::vector<ast::Spec*> specs;
+  size_t nd = 0;
+  for (ast::Decl* decl : f->Decls) {
+    auto* d = decl->As<ast::GenDecl>();
+    if (!d || d->Tok != token::IMPORT || ImportsC(d)) {
+      f->Decls.data[nd++] = decl;
+      continue;
+    }
+    if (!first) {
+      first = d;
+      specs.assign(d->Specs.begin(), d->Specs.end());
+      f->Decls.data[nd++] = decl;
+      continue;
+    }
+    first->Lparen = first->Pos();
+    for (ast::Spec* s : d->Specs) {
+      s->Cast<ast::ImportSpec>()->Path->ValuePos = first->Pos();
+      specs.push_back(s);
+    }
+  }
+  f->Decls.len = uint32_t(nd);
+  if (first && specs.size() != first->Specs.size())
+    first->Specs = ast::List<ast::Spec*>::Make(f->arena, specs);
+}
+
 // Whether a line of printed text is an import spec for path.
 bool IsImportLineFor(std::string_view line, std::string_view path) {
   size_t i = 0;
@@ -252,6 +289,7 @@ errors::Result<std::string> Process(std::string_view filename, std::string_view 
     }
     f->Decls.len = uint32_t(nd);
   }
+  MergeImports(p.file.get());
   format::SortImports(p.file.get(), &p.lines, true);
   std::vector<std::string> breaks = SpacesBefore(p);
   auto printed = format::Print(p);
