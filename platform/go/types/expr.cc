@@ -691,6 +691,20 @@ Operand Checker::Call(const ast::CallExpr* e) {
       if (a.IsInvalid() || !a.type) continue;
       Unify(pt, Default(a.type), sig->tparams, &targs, 0);
     }
+    // Constraints with a single type term (~map[K]V, ~[]E) tie the other
+    // type parameters to an inferred one.
+    for (int round = 0; round < 4; round++) {
+      for (size_t i = 0; i < targs.size(); i++) {
+        Interface* bound = sig->tparams[i]->bound ? sig->tparams[i]->bound->As<Interface>() : nullptr;
+        if (!targs[i] || !bound || bound->embeddeds.size() != 1 || !bound->methods.empty()) continue;
+        Type* core = bound->embeddeds[0];
+        if (Union* u = core->As<Union>()) {
+          if (u->terms.size() != 1) continue;
+          core = u->terms[0].type;
+        }
+        Unify(core, Underlying(targs[i]), sig->tparams, &targs, 0);
+      }
+    }
     for (Type* t : targs) {
       if (!t) {
         Errorf(e, fmt::Sprintf("cannot infer type arguments of %s", ExprString(e->Fun)));
