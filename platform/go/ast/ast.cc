@@ -7,7 +7,7 @@ namespace ast {
 // ---------------------------------------------------------------------------
 // Arena
 
-void* Arena::Allocate(size_t size, size_t align) {
+void* Arena::AllocateSlow(size_t size, size_t align) {
   uintptr_t p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t(align) - 1);
   if (!cur_ || p + size > reinterpret_cast<uintptr_t>(end_)) {
     size_t want = std::max<size_t>(size + align, blocks_.empty() ? 4096 : 64 * 1024);

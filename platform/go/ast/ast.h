@@ -33,7 +33,15 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  void* Allocate(size_t size, size_t align);
+  void* Allocate(size_t size, size_t align) {
+    uintptr_t p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t(align) - 1);
+    if (p + size <= reinterpret_cast<uintptr_t>(end_) && cur_) {
+      cur_ = reinterpret_cast<char*>(p + size);
+      used_ += size;
+      return reinterpret_cast<void*>(p);
+    }
+    return AllocateSlow(size, align);
+  }
 
   template <class T, class... A>
   T* New(A&&... args) {
@@ -51,6 +59,7 @@ class Arena {
   size_t BytesUsed() const { return used_; }
 
  private:
+  void* AllocateSlow(size_t size, size_t align);
   struct Block {
     std::unique_ptr<char[]> data;
     size_t size;

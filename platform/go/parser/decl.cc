@@ -1,6 +1,8 @@
 // Declarations.
 #include "platform/go/parser/parser_impl.h"
 
+#include <algorithm>
+
 #include "platform/go/token/unicode.h"
 
 namespace parser {
@@ -335,18 +337,22 @@ GenDecl* Parser::ParseGenDecl(Token keyword, SpecKind kind) {
 BlockStmt* Parser::SkipBody() {
   auto* b = N<BlockStmt>();
   b->Lbrace = Expect(token::LBRACE);
-  int depth = 1;
-  while (tok_ != token::EOF_) {
-    if (tok_ == token::LBRACE) {
-      depth++;
-    } else if (tok_ == token::RBRACE && --depth == 0) {
-      b->Rbrace = pos_;
-      Next();
-      return b;
-    }
+  // The token after "{" is scanned already; the scanner skips the rest.
+  if (tok_ != token::RBRACE && tok_ != token::EOF_) {
+    skip_depth_ = tok_ == token::LBRACE ? 2 : 1;
+    // The line on which that token ends (a raw string may span lines).
+    sc_.BeginSkip(sc_.TokenLine() + int(std::count(lit_.begin(), lit_.end(), '\n')));
     Next();
+    skip_depth_ = 0;
+    // Comments inside were grouped by Next; the closing brace or the end
+    // is the current token now.
   }
-  ErrorExpected(pos_, "'}'");
+  if (tok_ != token::RBRACE) {
+    ErrorExpected(pos_, "'}'");
+    return b;
+  }
+  b->Rbrace = pos_;
+  Next();
   return b;
 }
 

@@ -18,7 +18,13 @@ constexpr size_t kStackReserve = 256 * 1024;     // kept free below the parser
 constexpr size_t kBigStack = size_t(1) << 30;    // for the retry of deep input
 
 // The lowest usable address of the current thread's stack, or nullptr.
+// Looked up once per thread (for the main thread it means reading
+// /proc/self/maps).
 const char* StackLimit() {
+  thread_local const char* limit = nullptr;
+  thread_local bool known = false;
+  if (known) return limit;
+  known = true;
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return nullptr;
   void* addr = nullptr;
@@ -26,7 +32,8 @@ const char* StackLimit() {
   int rc = pthread_attr_getstack(&attr, &addr, &size);
   pthread_attr_destroy(&attr);
   if (rc != 0 || !addr) return nullptr;
-  return static_cast<const char*>(addr) + kStackReserve;
+  limit = static_cast<const char*>(addr) + kStackReserve;
+  return limit;
 }
 
 }  // namespace
@@ -61,7 +68,7 @@ int Parser::Line(Pos p) const {
 
 ast::Comment* Parser::ConsumeComment(int* endline) {
   // A /* comment may span lines.
-  *endline = Line(pos_);
+  *endline = sc_.TokenLine();
   if (lit_.size() > 1 && lit_[1] == '*')
     *endline += int(std::count(lit_.begin(), lit_.end(), '\n'));
   auto* c = N<ast::Comment>();
@@ -75,8 +82,11 @@ ast::Comment* Parser::ConsumeComment(int* endline) {
 // one ended.
 ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
   Scratch<ast::Comment> list(this);
-  *endline = Line(pos_);
-  while (tok_ == token::COMMENT && Line(pos_) <= *endline + n) list.push(ConsumeComment(endline));
+  *endline = sc_.TokenLine();
+  while (tok_ == token::COMMENT && sc_.TokenLine() <= *endline + n) {
+    list.push(ConsumeComment(endline));
+    if (Skipped()) break;  // tokens of a skipped body lie between
+  }
   auto* g = N<ast::CommentGroup>();
   g->List = list.Done(arena_);
   comments_.push_back(g);
@@ -90,18 +100,24 @@ ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
 void Parser::Next() {
   lead_comment_ = nullptr;
   line_comment_ = nullptr;
-  Pos prev = pos_;
+  // The line of the previous token; none before the first one.
+  int prev_line = pos_ == token::NoPos ? 0 : sc_.TokenLine();
   Next0();
-  if (tok_ != token::COMMENT) return;
-  ast::CommentGroup* comment = nullptr;
-  int endline;
-  if (Line(pos_) == Line(prev)) {
-    comment = ConsumeCommentGroup(0, &endline);
-    if (Line(pos_) != endline || tok_ == token::EOF_) line_comment_ = comment;
+  // In a skipped body, the comments between two skipped tokens form one
+  // batch each, as they would between two parsed tokens.
+  while (tok_ == token::COMMENT) {
+    if (skip_depth_) prev_line = skip_prev_line_;
+    ast::CommentGroup* comment = nullptr;
+    int endline;
+    if (sc_.TokenLine() == prev_line) {
+      comment = ConsumeCommentGroup(0, &endline);
+      if (sc_.TokenLine() != endline || tok_ == token::EOF_) line_comment_ = comment;
+    }
+    endline = -1;
+    while (tok_ == token::COMMENT && !(comment && Skipped())) comment = ConsumeCommentGroup(1, &endline);
+    if (tok_ == token::COMMENT) continue;  // a new batch after skipped tokens
+    if (endline + 1 == sc_.TokenLine()) lead_comment_ = comment;
   }
-  endline = -1;
-  while (tok_ == token::COMMENT) comment = ConsumeCommentGroup(1, &endline);
-  if (endline + 1 == Line(pos_)) lead_comment_ = comment;
 }
 
 void Parser::Error(Pos pos, std::string_view msg) {

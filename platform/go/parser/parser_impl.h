@@ -70,9 +70,14 @@ class Parser {
   template <class T> ast::List<T*> One(T* x) { return ast::List<T*>::Make(arena_, &x, 1); }
 
   // Tokens and comments.
-  void Next0() { tok_ = sc_.Scan(&pos_, &lit_); }
+  void Next0() {
+    tok_ = skip_depth_ ? sc_.SkipBlock(&skip_depth_, &pos_, &lit_, &skip_prev_line_)
+                       : sc_.Scan(&pos_, &lit_);
+  }
   void Next();
   int Line(Pos p) const;
+  // Whether skipped body tokens lie before the current (comment) token.
+  bool Skipped() const { return skip_depth_ && sc_.SkippedTokens(); }
   ast::Comment* ConsumeComment(int* endline);
   ast::CommentGroup* ConsumeCommentGroup(int n, int* endline);
 
@@ -201,6 +206,8 @@ class Parser {
   bool in_rhs_ = false;
   int nest_lev_ = 0;
   int lit_depth_ = 0;
+  int skip_depth_ = 0;      // > 0 while skipping a body: the open braces
+  int skip_prev_line_ = 0;  // while skipping: line of the last skipped token
 
   std::vector<ast::ImportSpec*> imports_;
   std::vector<ast::Decl*> decls_;

@@ -23,9 +23,16 @@ inline bool IsLetter(int32_t ch) {
          (ch >= 0x80 && token::IsLetter(char32_t(ch)));
 }
 inline bool IsDigit(int32_t ch) { return IsDecimal(ch) || (ch >= 0x80 && token::IsDigit(char32_t(ch))); }
-inline bool IsIdentByte(unsigned char b) {
-  return ('a' <= (b | 0x20) && (b | 0x20) <= 'z') || b == '_' || ('0' <= b && b <= '9');
-}
+struct IdentBytes {
+  bool is[256] = {};
+  constexpr IdentBytes() {
+    for (int c = 'a'; c <= 'z'; c++) is[c] = is[c - 'a' + 'A'] = true;
+    for (int c = '0'; c <= '9'; c++) is[c] = true;
+    is[int('_')] = true;
+  }
+};
+constexpr IdentBytes kIdentBytes;
+inline bool IsIdentByte(unsigned char b) { return kIdentBytes.is[b]; }
 
 int DigitVal(int32_t ch) {
   if (IsDecimal(ch)) return ch - '0';
@@ -112,6 +119,7 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   kept_.clear();
   ch_ = ' ';
   offset_ = rd_ = line_offset_ = 0;
+  line_ = tok_line_ = 1;
   insert_semi_ = false;
   ErrorCount = 0;
   if (file->LineCount() <= 1) file->SetLinesForContent(src);
@@ -127,7 +135,10 @@ void Scanner::Error(int offs, std::string_view msg) {
 inline void Scanner::Next() {
   if (rd_ < int(src_.size())) {
     offset_ = rd_;
-    if (ch_ == '\n') line_offset_ = offset_;
+    if (ch_ == '\n') {
+      line_offset_ = offset_;
+      line_++;
+    }
     unsigned char b = src_[rd_];
     if (b < 0x80) {
       ch_ = b;
@@ -143,13 +154,35 @@ inline void Scanner::Next() {
     ch_ = int32_t(r);
   } else {
     offset_ = int(src_.size());
-    if (ch_ == '\n') line_offset_ = offset_;
+    if (ch_ == '\n') {
+      line_offset_ = offset_;
+      line_++;
+    }
     ch_ = kEOF;
   }
 }
 
 void Scanner::SkipWhitespace() {
-  while (ch_ == ' ' || ch_ == '\t' || (ch_ == '\n' && !insert_semi_) || ch_ == '\r') Next();
+  if (ch_ < 0) return;
+  const size_t n = src_.size();
+  size_t i = offset_;
+  while (i < n) {
+    char c = src_[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      i++;
+    } else if (c == '\n' && !insert_semi_) {
+      i++;
+      line_++;
+      line_offset_ = int(i);
+    } else {
+      break;
+    }
+  }
+  if (i != size_t(offset_)) {
+    rd_ = int(i);
+    ch_ = ' ';  // the newlines passed are counted already
+    Next();
+  }
 }
 
 std::string_view Scanner::ScanIdentifier() {
@@ -574,6 +607,7 @@ Token Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   for (;;) {
     SkipWhitespace();
     *pos = file_->PosOf(offset_);
+    tok_line_ = line_;
     *lit = {};
     bool insert_semi = false;
     Token tok;
@@ -690,6 +724,111 @@ Token Scanner::Scan(token::Pos* pos, std::string_view* lit) {
     if (!(mode_ & DontInsertSemis)) insert_semi_ = insert_semi;
     return tok;
   }
+}
+
+token::Token Scanner::SkipBlock(int* depth, token::Pos* pos, std::string_view* lit,
+                                int* prev_line) {
+  const char* s = src_.data();
+  const int n = int(src_.size());
+  int i = offset_;  // ch_ is at i (or i == n at the end)
+  if (skip_end_line_ == 0) skip_end_line_ = line_;
+  skipped_tokens_ = false;
+  auto seek = [&](int off) {
+    rd_ = off;
+    ch_ = ' ';
+    Next();
+  };
+  while (i < n) {
+    unsigned char c = s[i];
+    switch (c) {
+      case '\n':
+        i++;
+        line_++;
+        line_offset_ = i;
+        continue;
+      case ' ': case '\t': case '\r':
+        i++;
+        continue;
+      case '{':
+        skipped_tokens_ = true;
+        ++*depth;
+        i++;
+        break;
+      case '}':
+        i++;
+        if (--*depth == 0) {
+          seek(i);
+          *pos = file_->PosOf(i - 1);
+          *lit = {};
+          tok_line_ = line_;
+          *prev_line = skip_end_line_;
+          skip_end_line_ = 0;
+          insert_semi_ = true;
+          return token::RBRACE;
+        }
+        skipped_tokens_ = true;
+        break;
+      case '/':
+        if (i + 1 < n && (s[i + 1] == '/' || s[i + 1] == '*')) {
+          int start = i;
+          seek(i + 1);  // ScanComment starts after the first '/'
+          int start_line = line_;
+          *lit = ScanComment();
+          *pos = file_->PosOf(start);
+          tok_line_ = start_line;
+          *prev_line = skip_end_line_;
+          return token::COMMENT;
+        }
+        skipped_tokens_ = true;
+        i++;
+        break;
+      case '"': case '\'': {
+        skipped_tokens_ = true;
+        int start = i++;
+        while (i < n && s[i] != char(c) && s[i] != '\n') {
+          if (s[i] == '\\' && i + 1 < n && s[i + 1] != '\n') i++;
+          i++;
+        }
+        if (i >= n || s[i] == '\n') {
+          Error(start, c == '"' ? "string literal not terminated" : "rune literal not terminated");
+        } else {
+          i++;
+        }
+        break;
+      }
+      case '`': {
+        skipped_tokens_ = true;
+        int start = i++;
+        while (i < n && s[i] != '`') {
+          if (s[i] == '\n') {
+            line_++;
+            line_offset_ = i + 1;
+          }
+          i++;
+        }
+        if (i >= n) Error(start, "raw string literal not terminated");
+        else i++;
+        break;
+      }
+      default:
+        skipped_tokens_ = true;
+        if (IsIdentByte(c) || c >= 0x80) {
+          // identifiers, keywords and numbers
+          while (i < n && (IsIdentByte(s[i]) || static_cast<unsigned char>(s[i]) >= 0x80)) i++;
+        } else {
+          i++;
+        }
+    }
+    skip_end_line_ = line_;
+  }
+  seek(n);
+  *pos = file_->PosOf(n);
+  *lit = {};
+  tok_line_ = line_;
+  *prev_line = skip_end_line_;
+  skip_end_line_ = 0;
+  insert_semi_ = false;
+  return token::EOF_;
 }
 
 // ---------------------------------------------------------------------------

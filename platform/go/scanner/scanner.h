@@ -72,6 +72,21 @@ class Scanner {
   // At the end, EOF_ forever.
   token::Token Scan(token::Pos* pos, std::string_view* lit);
 
+  // Skips the rest of a block at the byte level, for parsers that skip
+  // function bodies: *depth braces are open. Returns COMMENT at each comment
+  // (scanned as Scan does, line directives included), RBRACE at the brace
+  // that closes the block, or EOF_. *prev_line gets the line on which the
+  // last skipped token ended. Only unterminated literals and comments are
+  // reported as errors in skipped text.
+  token::Token SkipBlock(int* depth, token::Pos* pos, std::string_view* lit, int* prev_line);
+  // Starts skipping after a token that ended on line prev_line.
+  void BeginSkip(int prev_line) { skip_end_line_ = prev_line; }
+  // Whether the last SkipBlock passed tokens before what it returned.
+  bool SkippedTokens() const { return skipped_tokens_; }
+
+  // The line (1-based) on which the last token returned by Scan starts.
+  int TokenLine() const { return tok_line_; }
+
   int ErrorCount = 0;
 
  private:
@@ -106,6 +121,10 @@ class Scanner {
   int offset_ = 0;      // its offset
   int rd_ = 0;          // offset after it
   int line_offset_ = 0; // start of the current line
+  int line_ = 1;        // line of offset_
+  int tok_line_ = 1;    // line of the last token
+  int skip_end_line_ = 0;
+  bool skipped_tokens_ = false;  // SkipBlock: line where the last skipped token ended
   bool insert_semi_ = false;
 };
 
