@@ -1,0 +1,81 @@
+// The template parser: lexer items, the node tree and its text forms.
+#ifndef TWINFORGE_PLATFORM_TEXT_TEMPLATE_PARSE_H_
+#define TWINFORGE_PLATFORM_TEXT_TEMPLATE_PARSE_H_
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/errors/errors.h"
+#include "platform/text/template/template.h"
+
+namespace tmpl {
+
+enum class ItemType {
+  kError, kBool, kChar, kCharConstant, kComment, kComplex, kAssign, kDeclare, kEOF, kField,
+  kIdentifier, kLeftDelim, kLeftParen, kNumber, kPipe, kRawString, kRightDelim, kRightParen,
+  kSpace, kString, kText, kVariable,
+  kKeyword,  // keywords follow
+  kBlock, kDot, kDefine, kElse, kEnd, kIf, kNil, kRange, kTemplate, kWith,
+};
+
+struct Item {
+  ItemType type;
+  size_t pos;       // byte offset in the input
+  std::string val;  // the text, or the message of an error
+  int line;         // line of the item's start, from 1
+};
+
+// The item as Go's parser names it in messages.
+std::string ItemString(const Item& item);
+
+// Lexes input up to and including its EOF or first error item.
+std::vector<Item> Lex(std::string_view input, std::string_view left, std::string_view right);
+
+enum class NodeType {
+  kText, kAction, kComment, kPipe, kCommand, kField, kChain, kIdentifier, kDot, kNil, kBool,
+  kNumber, kString, kVariable,
+};
+
+struct Node {
+  NodeType type;
+  size_t pos = 0;
+  std::string text;                 // text, identifier, string value, number text
+  std::string quoted;               // a string constant as written
+  std::vector<std::string> idents;  // field or variable names; chain fields
+  std::vector<Node*> args;          // a pipe's commands, a command's operands
+  Node* node = nullptr;             // an action's pipe; a chain's term
+  bool truth = false;               // a boolean constant
+  // A number: which Go types can hold it exactly, and its value in each.
+  bool is_int = false, is_uint = false, is_float = false;
+  bool is_rune = false;  // a character constant
+  int64_t int_value = 0;
+  uint64_t uint_value = 0;
+  double float_value = 0;
+};
+
+// The text form of n, as Go's parse.Node String.
+std::string NodeString(const Node* n);
+
+struct Tree {
+  std::string name;
+  std::string text;  // the parsed input, for positions in messages
+  std::deque<Node> nodes;
+  std::vector<Node*> root;  // text, action and comment nodes
+};
+
+// Parses text into tree; funcs are the names a template may call.
+errors::Error ParseTree(Tree& tree, std::string_view left, std::string_view right,
+                        const FuncMap& funcs);
+
+// "NAME:LINE:COL" of n, and its text form, for execution messages.
+std::string ErrorLocation(const Tree& tree, const Node* n);
+
+// v printed as an action prints it.
+std::string ActionText(const Value& v);
+
+}  // namespace tmpl
+
+#endif  // TWINFORGE_PLATFORM_TEXT_TEMPLATE_PARSE_H_
