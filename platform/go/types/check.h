@@ -61,6 +61,7 @@ class Checker : public Resolver {
   Type* GenericType(const ast::Expr* e);  // allows uninstantiated generic types
   Type* VarType(const ast::Expr* e) { return TypExpr(e); }
   Signature* FuncType(const ast::FieldList* recv, const ast::FuncType* ft, Named* recvBase);
+  Signature* FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* ft);
   Type* StructType(const ast::StructType* st);
   Type* InterfaceType(const ast::InterfaceType* it, Named* def);
   Type* BoundType(const ast::Expr* e);

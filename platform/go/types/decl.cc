@@ -421,11 +421,7 @@ void Checker::ValidType(Named* n) {
 }
 
 void Checker::FuncDecl(Func* obj, DeclInfo* d) {
-  Scope* saved = scope_;
-  scopes_.emplace_back(scope_);
-  scope_ = &scopes_.back();
   obj->type = FuncType(nullptr, d->fdecl->Type, nullptr);
-  scope_ = saved;
 }
 
 void Checker::MethodSig(Func* m) {
@@ -445,8 +441,7 @@ void Checker::MethodSig(Func* m) {
   Scope* saved = scope_;
   int64_t savedIota = iota_;
   iota_ = -1;
-  scopes_.emplace_back(d->fileScope);
-  scope_ = &scopes_.back();
+  scope_ = d->fileScope;
   m->type = FuncType(d->fdecl->Recv, d->fdecl->Type, nullptr);
   scope_ = saved;
   iota_ = savedIota;

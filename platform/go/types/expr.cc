@@ -209,11 +209,7 @@ Operand Checker::RawExpr(const ast::Expr* e) {
       return x;
     }
     case ast::NodeKind::FuncLit: {
-      Scope* saved = scope_;
-      scopes_.emplace_back(scope_);
-      scope_ = &scopes_.back();
       Type* sig = FuncType(nullptr, e->As<ast::FuncLit>()->Type, nullptr);
-      scope_ = saved;
       return MakeValue(Operand::Value, sig, e);
     }
     case ast::NodeKind::CompositeLit: return CompositeLit(e->As<ast::CompositeLit>());

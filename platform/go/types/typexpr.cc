@@ -115,14 +115,7 @@ Type* Checker::GenericType(const ast::Expr* e) {
                     : c->Dir == ast::RECV ? ChanDir::RecvOnly : ChanDir::SendRecv;
       return arena_.New<Chan>(dir, TypExpr(c->Value));
     }
-    case ast::NodeKind::FuncType: {
-      Scope* saved = scope_;
-      scopes_.emplace_back(scope_);
-      scope_ = &scopes_.back();
-      Type* t = FuncType(nullptr, e->As<ast::FuncType>(), nullptr);
-      scope_ = saved;
-      return t;
-    }
+    case ast::NodeKind::FuncType: return FuncType(nullptr, e->As<ast::FuncType>(), nullptr);
     case ast::NodeKind::StructType: return StructType(e->As<ast::StructType>());
     case ast::NodeKind::InterfaceType: return InterfaceType(e->As<ast::InterfaceType>(), nullptr);
     case ast::NodeKind::IndexExpr: {
@@ -258,11 +251,7 @@ Type* Checker::InterfaceType(const ast::InterfaceType* it, Named* def) {
       const ast::Ident* name = f->Names[0];
       auto* ft = f->Type ? f->Type->As<ast::FuncType>() : nullptr;
       Signature* sig = nullptr;
-      Scope* saved = scope_;
-      scopes_.emplace_back(scope_);
-      scope_ = &scopes_.back();
       if (ft) sig = FuncType(nullptr, ft, nullptr);
-      scope_ = saved;
       if (!sig) {
         sig = arena_.New<Signature>();
         sig->params = NewTuple();
@@ -331,6 +320,25 @@ Type* Checker::BoundType(const ast::Expr* e) {
 }
 
 Signature* Checker::FuncType(const ast::FieldList* recv, const ast::FuncType* ft, Named*) {
+  // Parameter names are never looked up in declarations; only type
+  // parameters (the function's own or the receiver's) need a scope.
+  Scope* saved = scope_;
+  bool recvParams = false;
+  if (recv && recv->List.size() == 1) {
+    const ast::Expr* rt = ast::Unparen(const_cast<ast::Expr*>(recv->List[0]->Type));
+    if (auto* s = rt->As<ast::StarExpr>()) rt = ast::Unparen(s->X);
+    recvParams = rt->kind == ast::NodeKind::IndexExpr || rt->kind == ast::NodeKind::IndexListExpr;
+  }
+  if (ft->TypeParams || recvParams) {
+    scopes_.emplace_back(scope_);
+    scope_ = &scopes_.back();
+  }
+  Signature* sig = FuncTypeIn(recv, ft);
+  scope_ = saved;
+  return sig;
+}
+
+Signature* Checker::FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* ft) {
   auto* sig = arena_.New<Signature>();
   if (ft->TypeParams) CollectTypeParams(&sig->tparams, ft->TypeParams);
   if (recv && recv->List.size() == 1) {
