@@ -1,0 +1,39 @@
+// DefaultPackage: an output package described by plain fields.
+#ifndef TWINFORGE_GENERATOR_DEFAULT_PACKAGE_H_
+#define TWINFORGE_GENERATOR_DEFAULT_PACKAGE_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generator/generator.h"
+
+namespace generator {
+
+class DefaultPackage : public Package {
+ public:
+  using GeneratorFuncType = std::function<std::vector<std::shared_ptr<Generator>>(Context*)>;
+
+  std::string PackageName;
+  std::string PackagePath;
+  // The header of every file of the package.
+  std::string HeaderText;
+  // Appended to the header of the file named "doc.go" only.
+  std::string PackageDocumentation;
+  // When set, Generators returns its result; else GeneratorList.
+  GeneratorFuncType GeneratorFunc;
+  std::vector<std::shared_ptr<Generator>> GeneratorList;
+  // When set, Filter returns its result; else every type is kept.
+  TypeFilter FilterFunc;
+
+  bool Filter(Context* c, const types::Type* t) override;
+  std::vector<std::shared_ptr<Generator>> Generators(Context* c) override;
+  std::string Header(std::string_view filename) override;
+  std::string Name() override { return PackageName; }
+  std::string Path() override { return PackagePath; }
+};
+
+}  // namespace generator
+
+#endif  // TWINFORGE_GENERATOR_DEFAULT_PACKAGE_H_

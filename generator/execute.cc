@@ -1,0 +1,273 @@
+// The generation engine: the root context, package execution, Go file
+// assembly, formatting, writing and verification.
+#include "generator/execute.h"
+
+#include <map>
+
+#include "generator/error_tracker.h"
+#include "generator/file_io.h"
+#include "jotter/jotter.h"
+#include "namer/order.h"
+#include "platform/fmt/fmt.h"
+#include "platform/path/path.h"
+
+#ifdef TF_HAVE_IMPORTS
+#include "platform/go/imports/imports.h"
+#endif
+
+namespace generator {
+
+namespace {
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (i > 0) s += '\n';
+    s += lines[i];
+  }
+  return s;
+}
+
+// Whether the cleaned joined path lies within the cleaned base, comparing
+// whole path elements.
+bool Within(std::string_view base, std::string_view joined) {
+  std::string b = path::Clean(base);
+  std::string j = path::Clean(joined);
+  if (b == ".") return !path::IsAbs(j) && j != ".." && !j.starts_with("../");
+  if (j == b) return true;
+  if (b == "/") return j.starts_with("/");
+  return j.size() > b.size() && j.starts_with(b) && j[b.size()] == '/';
+}
+
+// Writes lines, each followed by "\n", under a comment naming the generator.
+errors::Error WriteBlock(Buffer* b, const std::vector<std::string>& lines,
+                         std::string_view comment, const std::string& name) {
+  if (lines.empty()) return {};
+  addIndentHeaderComment(b, comment, name);
+  for (const std::string& l : lines) {
+    if (errors::Error err = b->Write(fmt::Sprintf("%s\n", l))) return err;
+  }
+  return {};
+}
+
+}  // namespace
+
+errors::Result<std::unique_ptr<Context>> NewContext(std::shared_ptr<Loader> b,
+                                                    const namer::NameSystems& nameSystems,
+                                                    std::string_view canonicalOrderName) {
+  if (!b) return errors::Error("no loader to make a context from");
+  errors::Result<types::Universe> u = b->FindTypes();
+  if (!u.ok()) return u.error();
+  auto c = std::make_unique<Context>();
+  c->Universe = std::make_shared<types::Universe>(std::move(*u));
+  c->Inputs = b->FindPackages();
+  c->FileTypes["golang"] = NewGolangFile();
+  for (const auto& [name, n] : nameSystems) {
+    c->Namers[name] = n;
+    if (name == canonicalOrderName) c->Order = namer::Orderer(n).OrderUniverse(*c->Universe);
+  }
+  c->Verify = false;
+  c->builder_ = std::move(b);
+  return c;
+}
+
+errors::Error Context::ExecutePackages(std::string_view outDir, const Packages& packages) {
+  std::vector<errors::Error> errs;
+  for (const auto& p : packages) {
+    if (!p) continue;
+    if (errors::Error err = ExecutePackage(outDir, *p)) errs.push_back(err);
+  }
+  if (errs.empty()) return {};
+  return fmt::Errorf("some packages had errors:\n%v\n", JoinLines(errs2strings(errs)));
+}
+
+errors::Error Context::ExecutePackage(std::string_view outDir, Package& p) {
+  const std::string pkgPath = p.Path();
+  const std::string dir = path::Join(outDir, pkgPath);
+  jotter::V(2).Infof("Processing package %q, disk location %q", p.Name(), dir);
+  if (!Within(outDir, dir)) {
+    return fmt::Errorf("package path %q leads outside the output base %q", pkgPath, outDir);
+  }
+  Context packageContext = filteredBy([&p](Context* c, const types::Type* t) {
+    return p.Filter(c, t);
+  });
+  MkdirAll(dir);  // a failure shows when a file is written into it
+
+  std::map<std::string, File> files;
+  std::vector<std::string> fileOrder;
+  for (const auto& g : p.Generators(&packageContext)) {
+    if (!g) continue;
+    Context filtered = packageContext.filteredBy([&g](Context* c, const types::Type* t) {
+      return g->Filter(c, t);
+    });
+    std::unique_ptr<Context> copy;
+    Context* genContext = filtered.addNameSystems(g->Namers(&filtered), &copy);
+
+    const std::string fileType = g->FileType();
+    if (fileType.empty()) {
+      return fmt::Errorf("generator %q must specify a file type", g->Name());
+    }
+    const std::string name = g->Filename();
+    auto it = files.find(name);
+    if (it != files.end()) {
+      if (it->second.FileType != fileType) {
+        return fmt::Errorf("file %q already has type %q, but generator %q wants to use type %q",
+                           it->second.Name, it->second.FileType, g->Name(), fileType);
+      }
+    } else {
+      const std::string finalPath = path::Join(dir, name);
+      if (!Within(outDir, finalPath) || finalPath == path::Clean(dir) ||
+          finalPath == path::Clean(outDir)) {
+        return fmt::Errorf("file %q of generator %q leads outside the output base %q", name,
+                           g->Name(), outDir);
+      }
+      it = files.emplace(name, File{}).first;
+      fileOrder.push_back(name);
+      File& f = it->second;
+      f.Name = name;
+      f.FileType = fileType;
+      f.PackageName = p.Name();
+      f.Header = p.Header(name);
+    }
+    File& f = it->second;
+    if (errors::Error err = WriteBlock(&f.Vars, g->PackageVars(genContext),
+                                       "Package-wide variables from generator %q.", g->Name())) {
+      return err;
+    }
+    if (errors::Error err = WriteBlock(&f.Consts, g->PackageConsts(genContext),
+                                       "Package-wide consts from generator %q.", g->Name())) {
+      return err;
+    }
+    if (errors::Error err = genContext->executeBody(&f.Body, *g)) return err;
+    for (std::string& line : g->Imports(genContext)) f.Imports.insert(std::move(line));
+  }
+
+  std::vector<errors::Error> errs;
+  for (const std::string& name : fileOrder) {
+    File& f = files.at(name);
+    const std::string finalPath = path::Join(dir, f.Name);
+    auto ft = FileTypes.find(f.FileType);
+    if (ft == FileTypes.end() || !ft->second) {
+      return fmt::Errorf("the file type %q registered for file %q does not exist in the context",
+                         f.FileType, f.Name);
+    }
+    errors::Error err = Verify ? ft->second->VerifyFile(&f, finalPath)
+                               : ft->second->AssembleFile(&f, finalPath);
+    if (err) errs.push_back(err);
+  }
+  if (errs.empty()) return {};
+  return fmt::Errorf("errors in package %q:\n%v\n", pkgPath, JoinLines(errs2strings(errs)));
+}
+
+errors::Error Context::executeBody(Writer* w, Generator& g) {
+  ErrorTracker et(w);
+  if (errors::Error err = g.Init(this, &et)) return err;
+  for (types::Type* t : Order) {
+    if (errors::Error err = g.GenerateType(this, t, &et)) return err;
+  }
+  if (errors::Error err = g.Finalize(this, &et)) return err;
+  return et.Error();
+}
+
+std::shared_ptr<DefaultFileType> NewGolangFile() {
+  auto ft = std::make_shared<DefaultFileType>();
+  ft->Format = importsWrapper;
+  ft->Assemble = assembleGolangFile;
+  return ft;
+}
+
+void assembleGolangFile(Writer* w, const File& f) {
+  w->Write(f.Header);
+  w->Write(fmt::Sprintf("package %v\n\n", f.PackageName));
+  if (!f.Imports.empty()) {
+    w->Write("import (\n");
+    for (const std::string& line : f.Imports) {
+      if (line.find('"') != std::string::npos) {
+        w->Write(fmt::Sprintf("\t%s\n", line));
+      } else {
+        w->Write(fmt::Sprintf("\t%q\n", line));
+      }
+    }
+    w->Write(")\n\n");
+  }
+  if (!f.Vars.empty()) {
+    w->Write("var (\n");
+    w->Write(f.Vars.str());
+    w->Write(")\n\n");
+  }
+  if (!f.Consts.empty()) {
+    w->Write("const (\n");
+    w->Write(f.Consts.str());
+    w->Write(")\n\n");
+  }
+  w->Write(f.Body.str());
+}
+
+errors::Result<std::string> importsWrapper(std::string_view src) {
+#ifdef TF_HAVE_IMPORTS
+  return imports::Process("", src);
+#else
+  return errors::Error("no Go import fixer in this build");
+#endif
+}
+
+bool HaveFormatter() {
+#ifdef TF_HAVE_IMPORTS
+  return true;
+#else
+  return false;
+#endif
+}
+
+errors::Error DefaultFileType::AssembleFile(File* f, std::string_view pathname) {
+  jotter::V(2).Infof("Assembling file %q", pathname);
+  Buffer b;
+  ErrorTracker et(&b);
+  if (Assemble) Assemble(&et, *f);
+  if (errors::Error err = et.Error()) return err;
+  errors::Result<std::string> formatted =
+      Format ? Format(b.str()) : errors::Result<std::string>(b.str());
+  const std::string target(pathname);
+  if (formatted.ok()) return WriteFileAtomic(target, *formatted);
+  if (errors::Error err = WriteFileAtomic(target, b.str())) return err;
+  return fmt::Errorf("unable to format file %q (%v).", pathname, formatted.error());
+}
+
+errors::Error DefaultFileType::VerifyFile(File* f, std::string_view pathname) {
+  jotter::V(2).Infof("Verifying file %q", pathname);
+  const std::string friendlyName = path::Join(f->PackageName, f->Name);
+  Buffer b;
+  ErrorTracker et(&b);
+  if (Assemble) Assemble(&et, *f);
+  if (errors::Error err = et.Error()) return err;
+  errors::Result<std::string> formatted =
+      Format ? Format(b.str()) : errors::Result<std::string>(b.str());
+  if (!formatted.ok()) {
+    return fmt::Errorf("unable to format the output for %q: %v", friendlyName, formatted.error());
+  }
+  errors::Result<std::string> existing = ReadFile(std::string(pathname));
+  if (!existing.ok()) {
+    return fmt::Errorf("unable to read file %q for comparison: %v", friendlyName,
+                       existing.error());
+  }
+  const std::string& have = *existing;
+  const std::string& want = *formatted;
+  if (have == want) return {};
+  size_t i = 0;
+  const size_t n = std::min(have.size(), want.size());
+  while (i < n && have[i] == want[i]) i++;
+  constexpr size_t kPiece = 100;
+  std::string_view havePiece = std::string_view(have).substr(i, kPiece);
+  std::string_view wantPiece = std::string_view(want).substr(i, kPiece);
+  return fmt::Errorf("output for %q differs; first existing/expected diff: \n  %q\n  %q",
+                     friendlyName, havePiece, wantPiece);
+}
+
+std::vector<std::string> errs2strings(const std::vector<errors::Error>& errs) {
+  std::vector<std::string> out;
+  out.reserve(errs.size());
+  for (const errors::Error& e : errs) out.push_back(e.Message());
+  return out;
+}
+
+}  // namespace generator

@@ -1,0 +1,118 @@
+#include "generator/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "platform/fmt/fmt.h"
+#include "platform/path/path.h"
+
+namespace generator {
+
+namespace {
+
+// The text Go gives an errno: the C text with a lower-case first letter.
+std::string ErrnoText(int e) {
+  std::string s = std::strerror(e);
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z' && !(s.size() > 1 && s[1] >= 'A' && s[1] <= 'Z')) {
+    s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  }
+  return s;
+}
+
+errors::Error PathError(std::string_view op, std::string_view path, int e) {
+  return fmt::Errorf("%s %s: %s", op, path, ErrnoText(e));
+}
+
+// A name for a temporary file beside path, unlikely to be taken.
+std::string TempName(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  static thread_local std::mt19937 rng{std::random_device{}()};
+  std::string dir = path::Dir(path);
+  std::string base = path::Base(path);
+  std::string name = fmt::Sprintf(".%s.tmp-%d-%d-%x", base, static_cast<long>(getpid()),
+                                  counter.fetch_add(1), static_cast<unsigned>(rng()));
+  return path::Join(dir, name);
+}
+
+}  // namespace
+
+errors::Error MkdirAll(const std::string& dir) {
+  struct stat st;
+  if (dir.empty()) return {};
+  if (stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return PathError("mkdir", dir, ENOTDIR);
+  }
+  std::string parent = path::Dir(dir);
+  if (parent != dir && parent != "." && parent != "/") {
+    if (errors::Error err = MkdirAll(parent)) return err;
+  }
+  if (mkdir(dir.c_str(), 0755) != 0) {
+    int e = errno;
+    if (e == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return PathError("mkdir", dir, e);
+  }
+  return {};
+}
+
+errors::Result<std::string> ReadFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return PathError("open", path, errno);
+  std::string data;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      close(fd);
+      return PathError("read", path, e);
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return data;
+}
+
+errors::Error WriteFileAtomic(const std::string& path, std::string_view data) {
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+    tmp = TempName(path);
+    // The kernel applies the umask to 0666.
+    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return PathError("open", path, errno);
+  }
+  if (fd < 0) return PathError("open", path, EEXIST);
+  auto fail = [&](std::string_view op, int e) {
+    if (fd >= 0) close(fd);
+    unlink(tmp.c_str());
+    return PathError(op, path, e);
+  };
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("write", errno);
+    }
+    if (n == 0) return fail("write", EIO);
+    done += static_cast<size_t>(n);
+  }
+  int rc = close(fd);
+  fd = -1;
+  if (rc != 0) return fail("close", errno);
+  if (rename(tmp.c_str(), path.c_str()) != 0) return fail("rename", errno);
+  return {};
+}
+
+}  // namespace generator

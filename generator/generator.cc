@@ -1,0 +1,38 @@
+#include "generator/generator.h"
+
+namespace generator {
+
+errors::Error Context::AddDir(std::string_view path) {
+  if (!builder_) return errors::Error("no loader for this context");
+  return builder_->AddDirTo(path, Universe.get());
+}
+
+errors::Result<types::Package*> Context::AddDirectory(std::string_view path) {
+  if (!builder_) return errors::Error("no loader for this context");
+  return builder_->AddDirectoryTo(path, Universe.get());
+}
+
+Context Context::filteredBy(const TypeFilter& f) {
+  Context c;
+  c.Namers = Namers;
+  c.Universe = Universe;
+  c.Inputs = Inputs;
+  c.FileTypes = FileTypes;
+  c.Verify = Verify;
+  c.builder_ = builder_;
+  c.Order.reserve(Order.size());
+  for (types::Type* t : Order) {
+    if (f(this, t)) c.Order.push_back(t);
+  }
+  return c;
+}
+
+Context* Context::addNameSystems(const std::optional<namer::NameSystems>& namers,
+                                 std::unique_ptr<Context>* copy) {
+  if (!namers) return this;
+  *copy = std::make_unique<Context>(*this);
+  for (const auto& [name, n] : *namers) (*copy)->Namers[name] = n;
+  return copy->get();
+}
+
+}  // namespace generator
