@@ -5,10 +5,13 @@
 package main
 
 import (
+	"archive/zip"
 	"bufio"
 	"flag"
 	"fmt"
 	"go/build"
+	"io"
+	"io/fs"
 	"os"
 	"path/filepath"
 	"strings"
@@ -18,7 +21,15 @@ func main() {
 	tags := flag.String("tags", "", "comma-separated build tags")
 	findOnly := flag.Bool("findonly", false, "only find the directory")
 	all := flag.Bool("all", false, "print more fields")
+	zipDir := flag.String("zip", "", "instead: write the module zip of `dir` (args: prefix, output file)")
 	flag.Parse()
+	if *zipDir != "" {
+		if err := writeZip(*zipDir, flag.Arg(0), flag.Arg(1)); err != nil {
+			fmt.Fprintln(os.Stderr, err)
+			os.Exit(1)
+		}
+		return
+	}
 
 	ctxt := build.Default
 	ctxt.CgoEnabled = false
@@ -74,4 +85,41 @@ func main() {
 			fmt.Fprintf(w, "goroot: %v\n", p.Goroot)
 		}
 	}
+}
+
+// writeZip stores the files below dir in a zip file at out, each named
+// prefix/<path below dir>, as the module cache keeps a module's source.
+func writeZip(dir, prefix, out string) error {
+	f, err := os.Create(out)
+	if err != nil {
+		return err
+	}
+	z := zip.NewWriter(f)
+	err = filepath.WalkDir(dir, func(path string, d fs.DirEntry, err error) error {
+		if err != nil || d.IsDir() {
+			return err
+		}
+		rel, err := filepath.Rel(dir, path)
+		if err != nil {
+			return err
+		}
+		w, err := z.Create(prefix + "/" + filepath.ToSlash(rel))
+		if err != nil {
+			return err
+		}
+		r, err := os.Open(path)
+		if err != nil {
+			return err
+		}
+		defer r.Close()
+		_, err = io.Copy(w, r)
+		return err
+	})
+	if err != nil {
+		return err
+	}
+	if err := z.Close(); err != nil {
+		return err
+	}
+	return f.Close()
 }

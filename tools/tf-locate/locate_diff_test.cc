@@ -265,6 +265,66 @@ TEST_P(LocateDiff, ConstraintCorpus) {
   for (size_t i = 0; i < bad.size(); ++i) sys::Run({"rm", "-rf", tmp_ + "/bad" + std::to_string(i)}, "", {});
 }
 
+// Module mode: go/build asks the go command (offline, over a module cache
+// laid out here by hand) where the packages of a module's dependencies are;
+// the locator finds them natively. Both must agree.
+TEST(LocateDiffModules, ModuleCacheReplaceAndVendor) {
+  if (!sys::IsFile(kOracle) || Goroot().empty()) GTEST_SKIP() << "go toolchain not available";
+  char tmpl[] = "/tmp/tf-locate-mod-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string tmp = sys::EvalSymlinks(tmpl);
+  std::string cache = tmp + "/cache";
+  // A module in the cache: its source, its go.mod beside the downloads, and
+  // the zip that the go command verifies against go.sum.
+  auto module = [&](const std::string& path, const std::string& esc, const std::string& ver,
+                    const std::string& gomod, const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string dir = cache + "/" + esc + "@" + ver, dl = cache + "/cache/download/" + esc + "/@v";
+    auto all = files;
+    all.push_back({"go.mod", gomod});
+    for (auto& [name, content] : all) {
+      std::string sub = name.substr(0, name.rfind('/') == std::string::npos ? 0 : name.rfind('/'));
+      WriteFiles(sub.empty() ? dir : dir + "/" + sub, {{name.substr(sub.empty() ? 0 : sub.size() + 1), content}});
+    }
+    WriteFiles(dl, {{ver + ".mod", gomod}, {ver + ".ziphash", "h1:unused"}});
+    auto r = sys::Run({kOracle, "-zip", dir, path + "@" + ver, dl + "/" + ver + ".zip"}, "", {});
+    ASSERT_TRUE(r.ok() && r->status == 0) << r->err;
+  };
+  module("example.com/a", "example.com/a", "v1.0.0", "module example.com/a\n\ngo 1.16\n\nrequire example.com/b v1.0.0\n",
+         {{"x/x.go", "package x\n"}, {"b/c/wrong.go", "package c\n"}});
+  module("example.com/a/b", "example.com/a/b", "v1.1.0", "module example.com/a/b\n", {{"c/c.go", "package c\n"}});
+  module("example.com/b", "example.com/b", "v1.0.0", "module example.com/b\n", {{"pkg/p.go", "package pkg\n"}});
+  module("github.com/Foo/Bar", "github.com/!foo/!bar", "v1.2.3", "module github.com/Foo/Bar\n",
+         {{"pkg/p.go", "package pkg\n"}, {"Upper/u.go", "package Upper\n"}});
+  module("example.com/fork", "example.com/fork", "v0.1.0", "module example.com/fork\n", {{"o/o.go", "package o\n"}});
+  WriteFiles(tmp + "/m", {{"go.mod",
+                           "module example.com/m\n\ngo 1.16\n\nrequire (\n\texample.com/a v1.0.0\n"
+                           "\texample.com/a/b v1.1.0\n\texample.com/dep v1.0.0\n\tgithub.com/Foo/Bar v1.2.3\n"
+                           "\texample.com/old v0.9.0\n)\n\nreplace example.com/dep => ../dep\n\n"
+                           "replace example.com/old v0.9.0 => example.com/fork v0.1.0\n"},
+                          {"m.go", "package m\n"}});
+  WriteFiles(tmp + "/m/lib", {{"lib.go", "package lib\n"}, {"lib_test.go", "package lib\n"}});
+  WriteFiles(tmp + "/m/onlytests", {{"t_test.go", "package onlytests\n"}});
+  WriteFiles(tmp + "/dep", {{"go.mod", "module example.com/dep\n"}});
+  WriteFiles(tmp + "/dep/sub", {{"s.go", "package sub\n"}});
+  // A module that vendors its dependency.
+  WriteFiles(tmp + "/v", {{"go.mod", "module example.com/v\n\ngo 1.17\n\nrequire example.com/vd v1.0.0\n"}});
+  WriteFiles(tmp + "/v/vendor", {{"modules.txt", "# example.com/vd v1.0.0\n## explicit; go 1.17\nexample.com/vd/p\n"}});
+  WriteFiles(tmp + "/v/vendor/example.com/vd/p", {{"p.go", "package p\n"}});
+
+  std::vector<std::string> env = {"GOOS=linux", "GOARCH=amd64", "CGO_ENABLED=0", "GOROOT=" + Goroot(),
+                                  "GOPATH=" + tmp + "/gopath", "GOMODCACHE=" + cache, "GOFLAGS=-mod=mod",
+                                  "GOPROXY=off", "GOSUMDB=off", "GONOSUMDB=", "GOWORK=off", "GO111MODULE=on",
+                                  "GOEXPERIMENT=", "GOCACHE=" + tmp + "/gocache"};
+  Compare({"example.com/m", "example.com/m/lib", "example.com/dep/sub", "example.com/a/x", "example.com/a/b/c",
+           "example.com/b/pkg", "github.com/Foo/Bar/pkg", "github.com/Foo/Bar/Upper", "example.com/old/o", "fmt",
+           "go/build", "example.com/m/onlytests"},
+          tmp + "/m", env);
+  env[6] = "GOFLAGS=";
+  Compare({"example.com/vd/p", "example.com/v", "fmt"}, tmp + "/v", env);
+  sys::Run({"chmod", "-R", "u+w", tmp}, "", {});
+  sys::Run({"rm", "-rf", tmp}, "", {});
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, LocateDiff,
                          testing::Values(Target{"linux", "amd64"}, Target{"windows", "amd64"},
                                          Target{"darwin", "arm64"}),

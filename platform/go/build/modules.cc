@@ -325,6 +325,24 @@ std::string ModuleDir(const Context& ctxt, const MainModule& main, const ModVers
   return path::Join(cache, EscapeModulePath(t.path) + "@" + EscapeModulePath(t.version));
 }
 
+bool HasGoFiles(const std::string& dir) {
+  auto ents = sys::ReadDir(dir);
+  if (!ents.ok()) return false;
+  for (auto& e : *ents)
+    if (!e.is_dir && e.name.size() > 3 && e.name.compare(e.name.size() - 3, 3, ".go") == 0) return true;
+  return false;
+}
+
+// Whether dir, below a module's root base, lies in a module of its own.
+bool InNestedModule(const std::string& base, const std::string& dir) {
+  std::string d = path::Clean(dir), root = path::Clean(base);
+  for (int depth = 0; d.size() > root.size() && depth < 4096; ++depth) {
+    if (sys::IsFile(path::Join(d, "go.mod"))) return true;
+    d = path::Dir(d);
+  }
+  return false;
+}
+
 // Runs "go list -m all" once in the main module, without network, to learn
 // every module's directory.
 void ListModules(const Context& ctxt, ModuleState& st, const MainModule& main) {
@@ -381,11 +399,11 @@ const std::map<std::string, std::string>& BuildList(const Context& ctxt, ModuleS
 errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleState& st,
                                                   const MainModule& main, std::string_view p) {
   std::string rest;
-  if (Under(p, main.mod.module, &rest)) {
-    std::string dir = JoinRest(main.root, rest);
-    if (sys::IsDir(dir)) return ModResolution{dir, main.mod.module};
-  }
   if (main.vendor) {
+    if (Under(p, main.mod.module, &rest)) {
+      std::string dir = JoinRest(main.root, rest);
+      if (sys::IsDir(dir)) return ModResolution{dir, main.mod.module};
+    }
     std::string dir = path::Join({main.root, "vendor", std::string(p)});
     if (sys::IsDir(dir)) {
       std::string mod;
@@ -396,33 +414,33 @@ errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleSta
     return errors::Error("cannot find module providing package " + std::string(p) +
                          ": import lookup disabled by -mod=vendor");
   }
-  // The required modules whose path is a prefix of p, longest first.
-  std::vector<const ModVersion*> cands;
-  for (auto& r : main.mod.require)
-    if (Under(p, r.path, &rest)) cands.push_back(&r);
-  std::sort(cands.begin(), cands.end(),
-            [](const ModVersion* a, const ModVersion* b) { return a->path.size() > b->path.size(); });
-  for (const ModVersion* m : cands) {
-    Under(p, m->path, &rest);
-    std::string base = ModuleDir(ctxt, main, *m);
-    if (base.empty()) continue;
+  // The modules of the build list (and the main module) that hold the
+  // package's directory. Only one may hold it with Go files; a directory
+  // without Go files is taken when nothing better is found.
+  struct Cand {
+    std::string mod, version, dir;
+  };
+  std::vector<Cand> with_go, without_go;
+  auto consider = [&](const std::string& mod, const std::string& version, const std::string& base) {
+    if (base.empty() || !Under(p, mod, &rest)) return;
     std::string dir = JoinRest(base, rest);
-    if (sys::IsDir(dir)) return ModResolution{dir, m->path};
+    if (!sys::IsDir(dir) || InNestedModule(base, dir)) return;
+    (HasGoFiles(dir) ? with_go : without_go).push_back({mod, version, dir});
+  };
+  consider(main.mod.module, "", main.root);
+  for (auto& [mod, ver] : BuildList(ctxt, st, main)) consider(mod, ver, ModuleDir(ctxt, main, {mod, ver}));
+  if (with_go.size() > 1) {
+    std::sort(with_go.begin(), with_go.end(), [](const Cand& a, const Cand& b) { return a.mod < b.mod; });
+    std::string msg = "ambiguous import: found package " + std::string(p) + " in multiple modules:";
+    for (auto& c : with_go)
+      msg += "\n\t" + c.mod + (c.version.empty() ? "" : " " + c.version) + " (" + c.dir + ")";
+    return errors::Error(msg);
   }
-  // Dependencies of dependencies, at their selected versions.
-  const ModVersion* best = nullptr;
-  ModVersion sel;
-  for (auto& [mod, ver] : BuildList(ctxt, st, main)) {
-    if (best != nullptr && mod.size() <= best->path.size()) continue;
-    if (!Under(p, mod, &rest)) continue;
-    std::string base = ModuleDir(ctxt, main, {mod, ver});
-    if (base.empty() || !sys::IsDir(JoinRest(base, rest))) continue;
-    sel = {mod, ver};
-    best = &sel;
-  }
-  if (best != nullptr) {
-    Under(p, sel.path, &rest);
-    return ModResolution{JoinRest(ModuleDir(ctxt, main, sel), rest), sel.path};
+  if (with_go.size() == 1) return ModResolution{with_go[0].dir, with_go[0].mod};
+  if (!without_go.empty()) {
+    auto longest = std::max_element(without_go.begin(), without_go.end(),
+                                    [](const Cand& a, const Cand& b) { return a.mod.size() < b.mod.size(); });
+    return ModResolution{longest->dir, longest->mod};
   }
   if (ctxt.AllowGoList) {
     ListModules(ctxt, st, main);

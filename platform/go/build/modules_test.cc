@@ -119,7 +119,7 @@ class ModuleTest : public ::testing::Test {
     t.Write("dep/sub/s.go", "package sub\n");
     t.Write("cache/github.com/!foo/!bar@v1.2.3/pkg/p.go", "package pkg\n");
     t.Write("cache/example.com/a@v1.0.0/x/x.go", "package x\n");
-    t.Write("cache/example.com/a@v1.0.0/b/c/wrong.go", "package c\n");
+    t.Write("cache/example.com/a@v1.0.0/b/c/README", "no Go files here\n");
     t.Write("cache/example.com/a/b@v1.1.0/c/c.go", "package c\n");
     t.Write("cache/example.com/fork@v0.1.0/o/o.go", "package o\n");
     c.GOROOT = t.Path("goroot");
@@ -142,7 +142,7 @@ TEST_F(ModuleTest, ResolvesThroughTheModuleFile) {
       {"example.com/dep/sub", "dep/sub", "example.com/dep/sub", "example.com/dep"},
       {"github.com/Foo/Bar/pkg", "cache/github.com/!foo/!bar@v1.2.3/pkg", "github.com/Foo/Bar/pkg", "github.com/Foo/Bar"},
       {"example.com/a/x", "cache/example.com/a@v1.0.0/x", "example.com/a/x", "example.com/a"},
-      // The longest module path that holds the package provides it.
+      // The module whose directory holds Go files provides the package.
       {"example.com/a/b/c", "cache/example.com/a/b@v1.1.0/c", "example.com/a/b/c", "example.com/a/b"},
       // Replaced by another module's version.
       {"example.com/old/o", "cache/example.com/fork@v0.1.0/o", "example.com/old/o", "example.com/old"},
@@ -156,6 +156,26 @@ TEST_F(ModuleTest, ResolvesThroughTheModuleFile) {
     EXPECT_EQ(p->ImportPath, cs.import_path) << cs.name;
     EXPECT_EQ(p->Module, cs.module) << cs.name;
   }
+}
+
+TEST_F(ModuleTest, AmbiguousAndNestedModules) {
+  t.Write("cache/example.com/a@v1.0.0/b/c/also.go", "package c\n");
+  auto p = c.Import("example.com/a/b/c", t.Path("m"), FindOnly);
+  ASSERT_FALSE(p.ok());
+  EXPECT_EQ(p.error().Message(),
+            "ambiguous import: found package example.com/a/b/c in multiple modules:\n"
+            "\texample.com/a v1.0.0 (" + t.Path("cache/example.com/a@v1.0.0/b/c") + ")\n"
+            "\texample.com/a/b v1.1.0 (" + t.Path("cache/example.com/a/b@v1.1.0/c") + ")");
+  // A directory with a go.mod of its own is not part of the outer module.
+  t.Write("m/inner/go.mod", "module example.com/inner\n");
+  t.Write("m/inner/i.go", "package inner\n");
+  p = c.Import("example.com/m/inner", t.Path("m"), FindOnly);
+  EXPECT_EQ(p.error().Message(), "no required module provides package example.com/m/inner");
+  // A directory of the main module without Go files is still found.
+  t.Mkdir("m/empty");
+  p = c.Import("example.com/m/empty", t.Path("m"), FindOnly);
+  ASSERT_TRUE(p.ok()) << p.error().Message();
+  EXPECT_EQ(p->Dir, t.Path("m/empty"));
 }
 
 TEST_F(ModuleTest, DirectoriesGetModuleImportPaths) {
