@@ -107,6 +107,20 @@ TEST(FormatTest, DeepNestingIsRefusedOrPrintedWithoutCrash) {
   if (got.ok()) EXPECT_NE(got->find("1"), std::string::npos);
 }
 
+// Long operator chains (generated tables) are printed in linear time; the
+// layout still matches gofmt's.
+TEST(FormatTest, LongOperatorChainMatchesGofmt) {
+  std::string src = "package p\n\nconst s = \"a\"";
+  for (int i = 0; i < 4000; i++) src += (i % 7 == 0) ? " +\n\t\"b\"" : " + \"c\"";
+  src += "\n";
+  bool ok = false;
+  std::string want = Gofmt(src, &ok);
+  ASSERT_TRUE(ok);
+  auto got = format::Source(src);
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_EQ(*got, want);
+}
+
 TEST(FormatTest, FormattingIsIdempotent) {
   for (const auto& c : kCases) {
     auto once = format::Source(c);

@@ -348,35 +348,67 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct) {
 // Binary expressions: blanks around an operator depend on the mix of
 // precedences in the whole expression.
 
-namespace {
-
-void WalkBinary(const ast::BinaryExpr* e, bool* has4, bool* has5, int* max_problem) {
-  int prec = token::Precedence(e->Op);
-  if (prec == 4) *has4 = true;
-  if (prec == 5) *has5 = true;
-  if (auto* l = e->X->As<ast::BinaryExpr>()) {
-    if (token::Precedence(l->Op) >= prec) WalkBinary(l, has4, has5, max_problem);
-  }
-  if (auto* r = e->Y->As<ast::BinaryExpr>()) {
-    if (token::Precedence(r->Op) > prec) WalkBinary(r, has4, has5, max_problem);
-  } else if (e->Y->As<ast::StarExpr>()) {
-    if (e->Op == token::QUO) *max_problem = 5;
-  } else if (auto* u = e->Y->As<ast::UnaryExpr>()) {
-    std::string s = std::string(token::String(e->Op)) + std::string(token::String(u->Op));
-    if (s == "/*" || s == "&&" || s == "&^") {
-      *max_problem = 5;
-    } else if (s == "++" || s == "--") {
-      if (*max_problem < 4) *max_problem = 4;
+// The precedence levels of a binary expression's operators and the worst
+// operator/operand clash, outside parenthesized parts. Results are kept per
+// node, so a chain of n operators costs O(n) in all, without recursion.
+BinaryInfo Printer::WalkBinary(const ast::BinaryExpr* root) {
+  std::vector<std::pair<const ast::BinaryExpr*, bool>> stack{{root, false}};
+  auto left_of = [](const ast::BinaryExpr* e) -> const ast::BinaryExpr* {
+    auto* l = e->X->As<ast::BinaryExpr>();
+    return l && token::Precedence(l->Op) >= token::Precedence(e->Op) ? l : nullptr;
+  };
+  auto right_of = [](const ast::BinaryExpr* e) -> const ast::BinaryExpr* {
+    auto* r = e->Y->As<ast::BinaryExpr>();
+    return r && token::Precedence(r->Op) > token::Precedence(e->Op) ? r : nullptr;
+  };
+  while (!stack.empty()) {
+    auto [e, done] = stack.back();
+    if (binary_info_.count(e)) {
+      stack.pop_back();
+      continue;
     }
+    const ast::BinaryExpr* l = left_of(e);
+    const ast::BinaryExpr* r = right_of(e);
+    if (!done) {
+      stack.back().second = true;
+      if (l && !binary_info_.count(l)) stack.push_back({l, false});
+      if (r && !binary_info_.count(r)) stack.push_back({r, false});
+      continue;
+    }
+    stack.pop_back();
+    BinaryInfo info;
+    int prec = token::Precedence(e->Op);
+    info.has4 = prec == 4;
+    info.has5 = prec == 5;
+    for (const ast::BinaryExpr* c : {l, r}) {
+      if (!c) continue;
+      const BinaryInfo& ci = binary_info_[c];
+      info.has4 |= ci.has4;
+      info.has5 |= ci.has5;
+      info.max_problem = std::max(info.max_problem, ci.max_problem);
+    }
+    if (!r) {
+      if (e->Y->As<ast::StarExpr>()) {
+        if (e->Op == token::QUO) info.max_problem = 5;
+      } else if (auto* u = e->Y->As<ast::UnaryExpr>()) {
+        std::string s = std::string(token::String(e->Op)) + std::string(token::String(u->Op));
+        if (s == "/*" || s == "&&" || s == "&^") {
+          info.max_problem = 5;
+        } else if ((s == "++" || s == "--") && info.max_problem < 4) {
+          info.max_problem = 4;
+        }
+      }
+    }
+    binary_info_[e] = info;
   }
+  return binary_info_[root];
 }
 
-int Cutoff(const ast::BinaryExpr* e, int depth) {
-  bool has4 = false, has5 = false;
-  int max_problem = 0;
-  WalkBinary(e, &has4, &has5, &max_problem);
-  if (max_problem > 0) return max_problem + 1;
-  if (has4 && has5) return depth == 1 ? 5 : 4;
+namespace {
+
+int Cutoff(const BinaryInfo& b, int depth) {
+  if (b.max_problem > 0) return b.max_problem + 1;
+  if (b.has4 && b.has5) return depth == 1 ? 5 : 4;
   return depth == 1 ? 6 : 4;
 }
 
@@ -433,13 +465,54 @@ bool Printer::SelectorExpr(const ast::SelectorExpr* x, int depth, bool is_method
   return false;
 }
 
+namespace {
+
+// The child whose position is x's position, for left-recursive forms.
+const ast::Expr* LeftChild(const ast::Expr* x) {
+  switch (x->kind) {
+    case ast::NodeKind::BinaryExpr: return x->Cast<ast::BinaryExpr>()->X;
+    case ast::NodeKind::CallExpr: return x->Cast<ast::CallExpr>()->Fun;
+    case ast::NodeKind::SelectorExpr: return x->Cast<ast::SelectorExpr>()->X;
+    case ast::NodeKind::IndexExpr: return x->Cast<ast::IndexExpr>()->X;
+    case ast::NodeKind::IndexListExpr: return x->Cast<ast::IndexListExpr>()->X;
+    case ast::NodeKind::SliceExpr: return x->Cast<ast::SliceExpr>()->X;
+    case ast::NodeKind::TypeAssertExpr: return x->Cast<ast::TypeAssertExpr>()->X;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+// x->Pos(), remembered along left-recursive chains, whose Pos would
+// otherwise walk the whole chain at every level.
+token::Pos Printer::ExprPos(const ast::Expr* x) {
+  const ast::Expr* c = LeftChild(x);
+  if (!c) return x->Pos();
+  if (auto it = pos_cache_.find(x); it != pos_cache_.end()) return it->second;
+  std::vector<const ast::Expr*> chain{x};
+  token::Pos p = token::NoPos;
+  for (const ast::Expr* n = c;; n = LeftChild(n)) {
+    if (auto it = pos_cache_.find(n); it != pos_cache_.end()) {
+      p = it->second;
+      break;
+    }
+    if (!LeftChild(n)) {
+      p = n->Pos();
+      break;
+    }
+    chain.push_back(n);
+  }
+  for (const ast::Expr* n : chain) pos_cache_[n] = p;
+  return p;
+}
+
 void Printer::Expr(const ast::Expr* x) { Expr1(x, token::LowestPrec, 1); }
 void Printer::Expr0(const ast::Expr* x, int depth) { Expr1(x, token::LowestPrec, depth); }
 
 void Printer::Expr1(const ast::Expr* expr, int prec1, int depth) {
   Nest nest(this);
   if (!nest.ok) return;
-  At(expr->Pos());
+  At(ExprPos(expr));
   switch (expr->kind) {
     case ast::NodeKind::BadExpr:
       Str("BadExpr");
@@ -450,7 +523,7 @@ void Printer::Expr1(const ast::Expr* expr, int prec1, int depth) {
     case ast::NodeKind::BinaryExpr: {
       auto* x = expr->Cast<ast::BinaryExpr>();
       if (depth < 1) depth = 1;
-      BinaryExpr(x, prec1, Cutoff(x, depth), depth);
+      BinaryExpr(x, prec1, Cutoff(WalkBinary(x), depth), depth);
       break;
     }
     case ast::NodeKind::KeyValueExpr: {

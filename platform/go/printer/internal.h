@@ -17,7 +17,7 @@ namespace printer {
 
 constexpr int kInfinity = 1 << 30;
 constexpr int kMaxNewlines = 2;
-constexpr int kMaxNesting = 400;  // deeper trees are refused, not recursed
+constexpr int kMaxNesting = 100000;  // deeper trees are refused, not recursed
 
 // Pending white space and layout controls.
 enum Ws : char {
@@ -37,6 +37,11 @@ enum PMode : int { kNoExtraBlank = 1, kNoExtraLinebreak = 2 };
 struct OutComment {
   token::Pos slash;
   std::string_view text;
+};
+
+struct BinaryInfo {
+  bool has4 = false, has5 = false;
+  int max_problem = 0;
 };
 
 class Printer {
@@ -98,6 +103,8 @@ class Printer {
   void Block(const ast::BlockStmt* b, int nindent);
   bool SelectorExpr(const ast::SelectorExpr* x, int depth, bool is_method);
   void BinaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int depth);
+  BinaryInfo WalkBinary(const ast::BinaryExpr* root);
+  token::Pos ExprPos(const ast::Expr* x);
   bool IndentList(const ast::List<ast::Expr*>& list);
   void ControlClause(bool is_for, const ast::Stmt* init, const ast::Expr* expr,
                      const ast::Stmt* post);
@@ -123,6 +130,7 @@ class Printer {
   SrcPos last_{};
   int* line_ptr_ = nullptr;
   int depth_ = 0;  // nesting guard
+  int max_depth_ = kMaxNesting;
   bool failed_ = false;
 
   // comments
@@ -132,7 +140,9 @@ class Printer {
   const ast::CommentGroup* comment_ = nullptr;
   int comment_offset_ = kInfinity;
   bool comment_newline_ = false;
-  std::deque<std::string> rewritten_;  // texts of reformatted doc comments
+  std::deque<std::string> rewritten_;
+  std::unordered_map<const ast::BinaryExpr*, BinaryInfo> binary_info_;
+  std::unordered_map<const ast::Expr*, token::Pos> pos_cache_;  // texts of reformatted doc comments
 
  private:
   void Item(std::string_view data, bool is_lit, token::Token tok, bool implied_semi);
@@ -167,7 +177,7 @@ const ast::Expr* StripParensAlways(const ast::Expr* x);
 struct Nest {
   Printer* p;
   bool ok;
-  explicit Nest(Printer* pr) : p(pr), ok(++pr->depth_ <= kMaxNesting) {
+  explicit Nest(Printer* pr) : p(pr), ok(++pr->depth_ <= pr->max_depth_) {
     if (!ok) p->failed_ = true;
   }
   ~Nest() { --p->depth_; }

@@ -1,6 +1,9 @@
 #include "platform/go/printer/printer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <functional>
 
 #include "platform/go/printer/buildtags.h"
 #include "platform/go/printer/internal.h"
@@ -63,6 +66,7 @@ int Printer::NodeSize(const ast::Node* n, int max_size) {
   (*sizes_)[n] = size;
   Printer sub(Config{kRawFormat, cfg_.tabwidth}, lines_, sizes_);
   sub.depth_ = depth_;
+  sub.max_depth_ = max_depth_;
   if (!sub.PrintNode(n)) {
     if (sub.depth_ > kMaxNesting || sub.failed_) failed_ = failed_ || depth_ >= kMaxNesting;
     return size;
@@ -185,13 +189,45 @@ errors::Result<std::string> Fprint(const ast::File& file, const Config& cfg) {
   return Fprint(file, Lines::Of(file), cfg);
 }
 
+namespace {
+
+// Runs f on a thread with a stack large enough for the deepest tree the
+// printer accepts; falls back to the calling thread when none can be made.
+void RunWithLargeStack(const std::function<void(bool)>& f) {
+  constexpr size_t kStack = size_t(1) << 30;
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kStack) == 0 &&
+                 pthread_create(&thread, &attr,
+                                [](void* arg) -> void* {
+                                  (*static_cast<const std::function<void(bool)>*>(arg))(true);
+                                  return nullptr;
+                                },
+                                const_cast<std::function<void(bool)>*>(&f)) == 0;
+  pthread_attr_destroy(&attr);
+  if (started) {
+    pthread_join(thread, nullptr);
+  } else {
+    f(false);
+  }
+}
+
+}  // namespace
+
 errors::Result<std::string> Fprint(const ast::File& file, const Lines& lines,
                                    const Config& cfg) {
-  std::unordered_map<const ast::Node*, int> sizes;
-  Printer p(cfg, &lines, &sizes);
-  if (!p.PrintFile(file))
-    return errors::Error("go/printer: the syntax tree is nested too deeply or malformed");
-  return p.Finish();
+  errors::Result<std::string> result(errors::Error("go/printer: not run"));
+  RunWithLargeStack([&](bool large) {
+    std::unordered_map<const ast::Node*, int> sizes;
+    Printer p(cfg, &lines, &sizes);
+    if (!large) p.max_depth_ = 500;
+    if (!p.PrintFile(file)) {
+      result = errors::Error("go/printer: the syntax tree is nested too deeply or malformed");
+      return;
+    }
+    result = p.Finish();
+  });
+  return result;
 }
 
 }  // namespace printer
