@@ -339,6 +339,10 @@ errors::Result<Package> Context::Import(std::string_view ip, std::string_view sr
     pkgerr = fmt::Errorf("import %q: unknown compiler %q", ip, Compiler);
   Importer im{*this, *modules_, mode, p};
   bool local = IsLocalImport(ip) || path::IsAbs(ip);
+  // An import path is a clean slash path: elements such as ".." would
+  // lead out of the roots that it is looked up in.
+  if (!local && path::Clean(ip) != ip)
+    return {std::move(p), fmt::Errorf("import %q: invalid import path", ip)};
   errors::Error err = local ? im.Local(ip, src_dir) : im.ByPath(ip, src_dir);
   if (err) return {std::move(p), std::move(err)};
   if (local && !sys::IsDir(p.Dir)) {

@@ -88,8 +88,10 @@ TEST_F(ImportTest, DirectoriesGetTheirImportPath) {
   EXPECT_EQ(p.error().Message(), "import \"./x\": import relative to unknown directory");
   p = c.Import("./missing", app, FindOnly);
   EXPECT_EQ(p.error().Message(), "cannot find package \"example.com/app/missing\" in:\n\t" + app + "/missing");
-  p = c.Import("", app, FindOnly);
-  EXPECT_EQ(p.error().Message(), "import \"\": invalid import path");
+  for (const char* bad : {"", "a/../../gp2/src/example.com/a", "example.com/a/", "a//b", "a/./b"}) {
+    p = c.Import(bad, app, FindOnly);
+    EXPECT_EQ(p.error().Message(), "import \"" + std::string(bad) + "\": invalid import path");
+  }
 }
 
 TEST_F(ImportTest, VendorDirectoriesFromTheSourceDirectory) {
