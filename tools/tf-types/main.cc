@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -157,5 +158,7 @@ int main(int argc, char** argv) {
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fprintf(stderr, "%d packages, %d type errors\n", int(l.owned.size()), l.errors);
-  return 0;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);  // the loaded packages need no teardown
 }

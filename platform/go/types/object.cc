@@ -35,7 +35,8 @@ std::vector<std::string_view> Scope::Names() const {
   std::vector<std::string_view> names;
   names.reserve(elems_.size());
   for (auto& [name, obj] : elems_) names.push_back(name);
-  return names;  // std::map keeps byte order
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 Package::Package(std::string path, std::string name)

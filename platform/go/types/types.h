@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/errors/errors.h"
@@ -316,7 +317,7 @@ class Scope {
 
  private:
   Scope* parent_;
-  std::map<std::string_view, Object*> elems_;
+  std::unordered_map<std::string_view, Object*> elems_;
 };
 
 // Owns the types, objects and strings made while checking one package.
