@@ -69,6 +69,11 @@ Value Fixture(const std::string& name) {
         {"node", Value::Pointer(&node, &kNode)},
     });
   }
+  if (name == "small") {
+    return Value::MakeMap({{"type", Value::Pointer(&foo, &kType)},
+                           {"name", Value("bob")},
+                           {"m", Value::MakeMap({{"k", Value("v")}})}});
+  }
   if (name == "type") return Value::Pointer(&foo, &kType);
   if (name == "node") return Value::Pointer(&node, &kNode);
   if (name == "rec") return rec;
@@ -330,6 +335,36 @@ TEST(TemplateDiff, ParseErrors) {
       {"{{(.type | raw}}"},
       {"}}{{.name}}"},
   };
+  Compare(cases);
+}
+
+// Many short templates strung from fragments of actions, text and bad
+// input: the lexer's and parser's paths, messages and positions.
+TEST(TemplateDiff, RandomFragments) {
+  const std::vector<std::string> fragments = {
+      "{{", "}}", " ", ".type", ".name", ".Elem", ".missing", ".", "|", "raw", "upper", "kind",
+      "\"s\"", "`r`", "(", ")", "\n", "-", "x", "$", "1", "'a'", "/*", "*/", ",", "nil",
+      "true", ".m", ".k", "\t", "{{- ", " -}}", "#", "\xc3\xa9", "\"", ":", "=", "0x", "e"};
+  std::vector<Case> cases;
+  uint64_t seed = 12345;
+  auto next = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  for (int i = 0; i < 6000; ++i) {
+    Case c;
+    c.fixture = "small";
+    bool dollar = i % 4 == 3;
+    if (dollar) c.left = c.right = "$";
+    size_t n = 1 + next(12);
+    for (size_t k = 0; k < n; ++k) {
+      std::string f = fragments[next(fragments.size())];
+      if (dollar && (f == "{{" || f == "}}")) f = "$";
+      c.text += f;
+    }
+    if (next(3) != 0) c.text = "{{" + c.text + "}}";
+    cases.push_back(std::move(c));
+  }
   Compare(cases);
 }
 

@@ -17,7 +17,7 @@ struct Failure {};
 
 class State {
  public:
-  State(const Tree& tree, const FuncMap& funcs, bool missing_error, const Writer& w)
+  State(const Tree& tree, const FuncTable& funcs, bool missing_error, const Writer& w)
       : tree_(tree), funcs_(funcs), missing_error_(missing_error), w_(w) {}
 
   errors::Error Run(const Value& data);
@@ -56,7 +56,7 @@ class State {
   Val IdealConstant(const Node* n);
 
   const Tree& tree_;
-  const FuncMap& funcs_;
+  const FuncTable& funcs_;
   bool missing_error_;
   const Writer& w_;
   Val root_;
@@ -214,9 +214,9 @@ Val State::EvalField(const std::string& name, const Args& args, const Val* final
 Val State::EvalFunction(const Val& dot, const Node* ident, const Node* cmd, const Args& args,
                         const Val* final) {
   At(ident);
-  auto it = funcs_.find(ident->text);
-  if (it == funcs_.end()) Errorf(fmt::Sprintf("%q is not a defined function", ident->text));
-  const Func& fn = it->second;
+  const Func* found = FindFunc(funcs_, ident->text);
+  if (found == nullptr) Errorf(fmt::Sprintf("%q is not a defined function", ident->text));
+  const Func& fn = *found;
   size_t nargs = args.empty() ? 0 : args.size() - 1;
   size_t num_in = nargs + (final != nullptr ? 1 : 0);
   if (num_in != 1) {
@@ -292,7 +292,7 @@ Val State::EvalArg(const Val& dot, const Func* param, const Node* n) {
 
 }  // namespace
 
-errors::Error Execute(const Tree& tree, const FuncMap& funcs, bool missing_error, const Writer& w,
+errors::Error Execute(const Tree& tree, const FuncTable& funcs, bool missing_error, const Writer& w,
                       const Value& data) {
   return State(tree, funcs, missing_error, w).Run(data);
 }

@@ -6,7 +6,7 @@
 
 namespace tmpl {
 
-errors::Error Execute(const Tree& tree, const FuncMap& funcs, bool missing_error, const Writer& w,
+errors::Error Execute(const Tree& tree, const FuncTable& funcs, bool missing_error, const Writer& w,
                       const Value& data);
 
 }  // namespace tmpl

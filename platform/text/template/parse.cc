@@ -208,7 +208,7 @@ bool ParseFloat(std::string_view text, double& f) {
 
 class Parser {
  public:
-  Parser(Tree& tree, std::vector<Item> items, const FuncMap& funcs)
+  Parser(Tree& tree, std::vector<Item> items, const FuncTable& funcs)
       : tree_(tree), items_(std::move(items)), funcs_(funcs) {}
 
   errors::Error Run();
@@ -264,7 +264,7 @@ class Parser {
 
   Tree& tree_;
   std::vector<Item> items_;
-  const FuncMap& funcs_;
+  const FuncTable& funcs_;
   size_t i_ = 0;
   size_t hi_ = 0;  // the furthest item read: the line of messages
   int action_line_ = 0;
@@ -333,15 +333,21 @@ Node* Parser::Action() {
 
 Node* Parser::Pipeline(std::string_view context, ItemType end) {
   Node* pipe = New(NodeType::kPipe, PeekNonSpace().pos);
+  bool declares = false;
   if (PeekNonSpace().type == ItemType::kVariable) {
     size_t v = i_;
     Next();
     const Item& next = PeekNonSpace();
-    if (next.type == ItemType::kAssign || next.type == ItemType::kDeclare ||
-        (next.type == ItemType::kChar && next.val == ",")) {
-      Errorf("variable declarations are not supported");
+    if (next.type == ItemType::kChar && next.val == ",") {
+      NextNonSpace();
+      Errorf(fmt::Sprintf("too many declarations in %s", context));
     }
-    i_ = v;
+    if (next.type == ItemType::kAssign || next.type == ItemType::kDeclare) {
+      NextNonSpace();
+      declares = true;
+    } else {
+      i_ = v;
+    }
   }
   for (;;) {
     const Item& token = NextNonSpace();
@@ -350,6 +356,7 @@ Node* Parser::Pipeline(std::string_view context, ItemType end) {
       case ItemType::kRightParen:
         if (token.type != end) Unexpected(token, context);
         CheckPipeline(pipe, context);
+        if (declares) Errorf("variable declarations are not supported");
         return pipe;
       case ItemType::kBool: case ItemType::kCharConstant: case ItemType::kComplex:
       case ItemType::kDot: case ItemType::kField: case ItemType::kIdentifier:
@@ -416,7 +423,7 @@ Node* Parser::Term() {
   const Item& token = NextNonSpace();
   switch (token.type) {
     case ItemType::kIdentifier: {
-      if (funcs_.find(token.val) == funcs_.end()) {
+      if (FindFunc(funcs_, token.val) == nullptr) {
         Errorf(fmt::Sprintf("function %q not defined", token.val));
       }
       Node* n = New(NodeType::kIdentifier, token.pos);
@@ -566,8 +573,16 @@ std::string NodeString(const Node* n) {
   return out;
 }
 
+const Func* FindFunc(const FuncTable& funcs, std::string_view name) {
+  for (auto it = funcs.rbegin(); it != funcs.rend(); ++it) {
+    auto f = (*it)->find(name);
+    if (f != (*it)->end()) return &f->second;
+  }
+  return nullptr;
+}
+
 errors::Error ParseTree(Tree& tree, std::string_view left, std::string_view right,
-                        const FuncMap& funcs) {
+                        const FuncTable& funcs) {
   return Parser(tree, Lex(tree.text, left, right), funcs).Run();
 }
 

@@ -66,9 +66,13 @@ struct Tree {
   std::vector<Node*> root;  // text, action and comment nodes
 };
 
-// Parses text into tree; funcs are the names a template may call.
+// The function tables of a template, the later ones over the earlier.
+using FuncTable = std::vector<std::shared_ptr<const FuncMap>>;
+const Func* FindFunc(const FuncTable& funcs, std::string_view name);
+
+// Parses text into tree; funcs are the functions a template may call.
 errors::Error ParseTree(Tree& tree, std::string_view left, std::string_view right,
-                        const FuncMap& funcs);
+                        const FuncTable& funcs);
 
 // "NAME:LINE:COL" of n, and its text form, for execution messages.
 std::string ErrorLocation(const Tree& tree, const Node* n);

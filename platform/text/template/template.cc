@@ -41,15 +41,17 @@ Template& Template::Delims(std::string_view left, std::string_view right) {
 }
 
 Template& Template::Funcs(const FuncMap& funcs) {
-  for (const auto& [name, fn] : funcs) {
-    if (!GoodName(name)) {
-      if (!setup_err_) {
-        setup_err_ = fmt::Errorf("function name %q is not a valid identifier", name);
-      }
-      continue;
+  return Funcs(std::make_shared<const FuncMap>(funcs));
+}
+
+Template& Template::Funcs(std::shared_ptr<const FuncMap> funcs) {
+  if (!funcs) return *this;
+  for (const auto& [name, fn] : *funcs) {
+    if (!GoodName(name) && !setup_err_) {
+      setup_err_ = fmt::Errorf("function name %q is not a valid identifier", name);
     }
-    funcs_.insert_or_assign(name, fn);
   }
+  funcs_.push_back(std::move(funcs));
   return *this;
 }
 

@@ -132,8 +132,11 @@ class Template {
   const std::string& Name() const { return name_; }
   // Sets the action delimiters; an empty one means the default "{{" or "}}".
   Template& Delims(std::string_view left, std::string_view right);
-  // Adds functions; a name that is not an identifier fails the next Parse.
+  // Adds functions (over earlier ones of the same name); a name that is not
+  // an identifier fails the next Parse. The shared form keeps a reference
+  // instead of a copy, for callers that make many templates over one table.
   Template& Funcs(const FuncMap& funcs);
+  Template& Funcs(std::shared_ptr<const FuncMap> funcs);
   // "missingkey=default", "=invalid", "=zero" or "=error"; others fail the
   // next Parse.
   Template& Option(std::string_view option);
@@ -148,7 +151,7 @@ class Template {
 
   std::string name_;
   std::string left_ = "{{", right_ = "}}";
-  FuncMap funcs_;
+  std::vector<std::shared_ptr<const FuncMap>> funcs_;  // later ones win
   bool missing_error_ = false;
   errors::Error setup_err_;
   std::unique_ptr<Tree> tree_;
