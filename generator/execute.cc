@@ -11,9 +11,7 @@
 #include "platform/fmt/fmt.h"
 #include "platform/path/path.h"
 
-#ifdef TF_HAVE_IMPORTS
 #include "platform/go/imports/imports.h"
-#endif
 
 namespace generator {
 
@@ -204,19 +202,7 @@ void assembleGolangFile(Writer* w, const File& f) {
 }
 
 errors::Result<std::string> importsWrapper(std::string_view src) {
-#ifdef TF_HAVE_IMPORTS
   return imports::Process("", src);
-#else
-  return errors::Error("no Go import fixer in this build");
-#endif
-}
-
-bool HaveFormatter() {
-#ifdef TF_HAVE_IMPORTS
-  return true;
-#else
-  return false;
-#endif
 }
 
 errors::Error DefaultFileType::AssembleFile(File* f, std::string_view pathname) {

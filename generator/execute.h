@@ -51,8 +51,6 @@ void assembleGolangFile(Writer* w, const File& f);
 
 // The whole Go file src through the import fixer and formatter.
 errors::Result<std::string> importsWrapper(std::string_view src);
-// Whether importsWrapper has a formatter in this build.
-bool HaveFormatter();
 
 // Writes "// " + the formatted comment + "\n" to b, after a blank line when
 // b holds text already.
