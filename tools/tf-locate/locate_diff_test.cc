@@ -46,7 +46,10 @@ const std::vector<std::string>& StdAndCmd() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> all;
     for (const char* which : {"std", "cmd"}) {
-      auto r = sys::Run({"go", "list", which}, Goroot() + "/src", {"GOFLAGS="});
+      std::vector<std::string> env = {"GOFLAGS="};
+      if (!getenv("GOCACHE") && !getenv("HOME") && !getenv("XDG_CACHE_HOME"))
+        env.push_back("GOCACHE=" TF_BINARY_DIR "/gocache");
+      auto r = sys::Run({"go", "list", which}, Goroot() + "/src", env);
       if (!r.ok() || r->status != 0) return std::vector<std::string>();
       for (auto& l : Lines(r->out)) all.push_back(l);
     }
