@@ -258,4 +258,27 @@ TEST(FmtDiff, ArgumentHandling) {
   Compare(calls);
 }
 
+// Format strings strung from fragments of verbs, flags, widths, argument
+// indexes and text, over a few arguments of each kind.
+TEST(FmtDiff, RandomFormats) {
+  const std::vector<std::string> fragments = {
+      "%", "%", "%", "d", "v", "s", "q", "x", "X", "t", "T", "c", "U", "w", "[1]", "[2]",
+      "[9]", "[", "]", "*", ".", "-", "+", "#", " ", "0", "5", "12", "a", "\xc3\xa9", "%%", "!"};
+  const std::vector<TestArg> pool = {S("ab"), S("\xff\xe2\x80\xa8"), L({"x", "y"}), I(-5),
+                                     I(3), U(7), B(true), R(0x263A), E("err"), Nil()};
+  std::vector<Call> calls;
+  uint64_t seed = 42;
+  auto next = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    Call c{i % 5 == 0, "", {}};
+    for (size_t k = 1 + next(8); k > 0; --k) c.format += fragments[next(fragments.size())];
+    for (size_t k = next(4); k > 0; --k) c.args.push_back(pool[next(pool.size())]);
+    calls.push_back(std::move(c));
+  }
+  Compare(calls);
+}
+
 }  // namespace
