@@ -107,6 +107,7 @@ void Compare(const std::vector<std::string>& names, const std::string& cwd,
 struct Target {
   const char* goos;
   const char* goarch;
+  const char* goexperiment;
 };
 
 class LocateDiff : public testing::TestWithParam<Target> {
@@ -116,7 +117,7 @@ class LocateDiff : public testing::TestWithParam<Target> {
     ASSERT_FALSE(StdAndCmd().empty());
     env_ = {std::string("GOOS=") + GetParam().goos, std::string("GOARCH=") + GetParam().goarch,
             "CGO_ENABLED=0", "GOROOT=" + Goroot(), "GOPATH=/nonexistent/h5-gopath",
-            "GOFLAGS=", "GOEXPERIMENT="};
+            "GOFLAGS=", std::string("GOEXPERIMENT=") + GetParam().goexperiment};
     char tmpl[] = "/tmp/tf-locate-diff-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     tmp_ = tmpl;
@@ -329,10 +330,16 @@ TEST(LocateDiffModules, ModuleCacheReplaceAndVendor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, LocateDiff,
-                         testing::Values(Target{"linux", "amd64"}, Target{"windows", "amd64"},
-                                         Target{"darwin", "arm64"}),
+                         testing::Values(Target{"linux", "amd64", ""}, Target{"windows", "amd64", ""},
+                                         Target{"darwin", "arm64", ""}, Target{"android", "arm64", ""},
+                                         Target{"ios", "arm64", ""}, Target{"illumos", "amd64", ""},
+                                         Target{"js", "wasm", ""}, Target{"plan9", "386", ""},
+                                         Target{"linux", "riscv64", "noregabi"},
+                                         Target{"linux", "amd64", "boringcrypto"}),
                          [](const testing::TestParamInfo<Target>& i) {
-                           return std::string(i.param.goos) + "_" + i.param.goarch;
+                           std::string n = std::string(i.param.goos) + "_" + i.param.goarch;
+                           if (*i.param.goexperiment) n += "_" + std::string(i.param.goexperiment);
+                           return n;
                          });
 
 }  // namespace
