@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,9 +48,46 @@ const std::string kOurs = std::string(TF_BINARY_DIR) + "/tools/tf-types/tf-types
 
 // The one deliberate difference of printed forms: go/types writes the
 // predeclared any as "any", ours the empty interface as "interface{}".
+// Only type columns change (not a constant's value), never inside quoted
+// tags, and not a field or parameter named any (followed by a space).
+std::string NormalizeTypes(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '"') {
+      size_t j = i + 1;
+      while (j < s.size() && s[j] != '"') j += s[j] == '\\' ? 2 : 1;
+      out.append(s, i, j + 1 - i);
+      i = j;
+      continue;
+    }
+    bool after = i == 0 || !word(s[i - 1]) || (i >= 3 && s.compare(i - 3, 3, "...") == 0);
+    bool before = i + 3 == s.size() ||
+                  (!word(s[i + 3]) && (s[i + 3] != ' ' || (i + 4 < s.size() && s[i + 4] == '"')));
+    if (s.compare(i, 3, "any") == 0 && after && before) {
+      out += "interface{}";
+      i += 2;
+      continue;
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
 std::string Normalize(const std::string& line) {
-  static const std::regex any("\\bany\\b");
-  return std::regex_replace(line, any, "interface{}");
+  // PATH KIND NAME TYPE [EXTRA]: the name is left alone; a constant's
+  // value is not a type.
+  std::vector<std::string> cols;
+  std::istringstream in(line);
+  for (std::string c; std::getline(in, c, '\t');) cols.push_back(c);
+  std::string out;
+  for (size_t i = 0; i < cols.size(); i++) {
+    if (i) out += '\t';
+    bool isType = i >= 3 && !(cols[1] == "const" && i == 4);
+    out += isType ? NormalizeTypes(cols[i]) : cols[i];
+  }
+  return out;
 }
 
 // Lines keyed by path, kind and name.
@@ -72,10 +109,10 @@ struct Tally {
   std::vector<std::string> diffs;
 };
 
-std::map<std::string, Tally> Compare(const std::string& env) {
-  std::string cd = "cd " + Tmp() + " && " + env + " ";
-  auto want = Objects(Shell(cd + Oracle() + " -std 2>/dev/null"), true);
-  auto got = Objects(Shell(cd + kOurs + " -std 2>/dev/null"), false);
+std::map<std::string, Tally> Compare(const std::string& args) {
+  std::string cd = "cd " + Tmp() + " && ";
+  auto want = Objects(Shell(cd + Oracle() + " " + args + " 2>/dev/null"), true);
+  auto got = Objects(Shell(cd + kOurs + " " + args + " 2>/dev/null"), false);
   std::map<std::string, Tally> t;
   for (auto& [key, line] : want) {
     std::string kind = key.substr(key.find('\t') + 1);
@@ -92,10 +129,11 @@ std::map<std::string, Tally> Compare(const std::string& env) {
   return t;
 }
 
-TEST(TfTypesDifferential, StandardLibrary) {
-  if (Oracle().empty()) GTEST_SKIP() << "no usable Go toolchain";
-  auto t = Compare("");
-  ASSERT_GT(t["type"].total, 1000) << "the oracle printed too little";
+// Types, functions and methods must all agree; variables and constants
+// in at least 99.5% of cases.
+void ExpectAgreement(const std::string& args, int minTypes) {
+  auto t = Compare(args);
+  ASSERT_GT(t["type"].total, minTypes) << "the oracle printed too little";
   for (auto& [kind, k] : t) {
     double share = k.total ? 100.0 * k.same / k.total : 100;
     std::printf("%-7s %6d/%6d identical (%.2f%%)\n", kind.c_str(), k.same, k.total, share);
@@ -108,6 +146,17 @@ TEST(TfTypesDifferential, StandardLibrary) {
       EXPECT_TRUE(k.diffs.empty()) << kind;
     }
   }
+}
+
+TEST(TfTypesDifferential, StandardLibrary) {
+  if (Oracle().empty()) GTEST_SKIP() << "no usable Go toolchain";
+  ExpectAgreement("-std", 1000);
+}
+
+// The commands and their vendored modules: more code, and generics.
+TEST(TfTypesDifferential, Commands) {
+  if (Oracle().empty()) GTEST_SKIP() << "no usable Go toolchain";
+  ExpectAgreement("$(go list cmd 2>/dev/null)", 1000);
 }
 
 // Generics, constants and layouts that the standard library barely uses.

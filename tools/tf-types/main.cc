@@ -28,22 +28,19 @@ struct Loader {
   token::FileSet fset;
   build::Context ctxt = build::Default();
   std::string cwd;
-  std::map<std::string, types::Package*> pkgs;  // null: in progress
+  std::map<std::string, types::Package*> pkgs;  // by import path; null: in progress
   std::vector<std::unique_ptr<types::Package>> owned;
   std::vector<std::unique_ptr<ast::File>> files;
   int errors = 0;
 
-  errors::Result<types::Package*> Load(const std::string& path) {
-    auto it = pkgs.find(path);
-    if (it != pkgs.end()) {
-      if (!it->second) return fmt::Errorf("circular dependency for %q", path);
-      return it->second;
-    }
-    errors::Result<build::Package> bp = ctxt.Import(path, cwd, 0);
+  // Loads the package of path as imported from the directory dir (vendor
+  // directories are searched from there, as go/build does).
+  errors::Result<types::Package*> Load(const std::string& path, const std::string& dir) {
+    errors::Result<build::Package> bp = ctxt.Import(path, dir, 0);
     if (!bp.ok()) return bp.error();
     const std::string importPath = bp->ImportPath;
-    if (auto c = pkgs.find(importPath); c != pkgs.end() && c->second) {
-      pkgs[path] = c->second;
+    if (auto c = pkgs.find(importPath); c != pkgs.end()) {
+      if (!c->second) return fmt::Errorf("circular dependency for %q", importPath);
       return c->second;
     }
     std::vector<ast::File*> list;
@@ -55,15 +52,14 @@ struct Loader {
       list.push_back(r.file.get());
       files.push_back(std::move(r.file));
     }
-    pkgs[path] = nullptr;
     pkgs[importPath] = nullptr;
     types::Config conf;
-    conf.importer = [this](const std::string& p) { return Load(p); };
+    std::string from = bp->Dir;
+    conf.importer = [this, from](const std::string& p) { return Load(p, from); };
     conf.error = [this](const errors::Error&) { errors++; };
     auto checked = types::Check(conf, importPath, &fset, list);
     types::Package* pkg = checked.value().get();
     owned.push_back(std::move(checked.value()));
-    pkgs[path] = pkg;
     pkgs[importPath] = pkg;
     return pkg;
   }
@@ -145,7 +141,7 @@ int main(int argc, char** argv) {
   if (getcwd(cwd, sizeof cwd)) l.cwd = cwd;
   std::string out;
   for (const std::string& path : paths) {
-    auto r = l.Load(path);
+    auto r = l.Load(path, l.cwd);
     if (!r.ok()) {
       std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error().Message().c_str());
       continue;
