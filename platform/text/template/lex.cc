@@ -27,8 +27,11 @@ bool HasRightTrimMarker(std::string_view s) {
 
 class Lexer {
  public:
-  Lexer(std::string_view input, std::string_view left, std::string_view right)
-      : in_(input), left_(left), right_(right) {}
+  Lexer(std::string_view input, std::string_view left, std::string_view right,
+        std::string* error)
+      : in_(input), left_(left), right_(right), error_(error) {
+    items_.reserve(16);
+  }
 
   std::vector<Item> Run();
 
@@ -73,12 +76,13 @@ class Lexer {
     return line_;
   }
   void Emit(ItemType t) {
-    items_.push_back({t, start_, std::string(in_.substr(start_, pos_ - start_)), LineAt(start_)});
+    items_.push_back({t, start_, in_.substr(start_, pos_ - start_), LineAt(start_)});
     start_ = pos_;
   }
   void Ignore() { start_ = pos_; }
   bool Errorf(std::string msg) {
-    items_.push_back({ItemType::kError, start_, std::move(msg), LineAt(start_)});
+    *error_ = std::move(msg);
+    items_.push_back({ItemType::kError, start_, *error_, LineAt(start_)});
     return false;
   }
   bool AtRightDelim(bool* trim) {
@@ -114,6 +118,7 @@ class Lexer {
   bool LexRawQuote();
 
   std::string_view in_, left_, right_;
+  std::string* error_;
   size_t pos_ = 0, start_ = 0, last_width_ = 1;
   bool at_eof_ = false;
   int paren_depth_ = 0;
@@ -424,14 +429,15 @@ bool Lexer::LexRawQuote() {
 
 std::string ItemString(const Item& item) {
   if (item.type == ItemType::kEOF) return "EOF";
-  if (item.type == ItemType::kError) return item.val;
-  if (item.type > ItemType::kKeyword) return "<" + item.val + ">";
+  if (item.type == ItemType::kError) return std::string(item.val);
+  if (item.type > ItemType::kKeyword) return "<" + std::string(item.val) + ">";
   if (item.val.size() > 10) return fmt::Sprintf("%.10q...", item.val);
   return fmt::Quote(item.val);
 }
 
-std::vector<Item> Lex(std::string_view input, std::string_view left, std::string_view right) {
-  return Lexer(input, left, right).Run();
+std::vector<Item> Lex(std::string_view input, std::string_view left, std::string_view right,
+                      std::string* error) {
+  return Lexer(input, left, right, error).Run();
 }
 
 }  // namespace tmpl

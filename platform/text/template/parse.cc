@@ -247,10 +247,10 @@ class Parser {
     return it;
   }
   Node* New(NodeType type, size_t pos) {
-    Node& n = tree_.nodes.emplace_back();
-    n.type = type;
-    n.pos = pos;
-    return &n;
+    Node* n = tree_.nodes.New();
+    n->type = type;
+    n->pos = pos;
+    return n;
   }
 
   Node* TextOrAction();
@@ -281,7 +281,7 @@ void Parser::Unexpected(const Item& token, std::string_view context) {
         extra = extra.substr(10);
       }
     }
-    Errorf(token.val + extra);
+    Errorf(std::string(token.val) + extra);
   }
   Errorf(fmt::Sprintf("unexpected %s in %s", ItemString(token), context));
 }
@@ -303,7 +303,7 @@ Node* Parser::TextOrAction() {
   switch (token.type) {
     case ItemType::kText: {
       Node* n = New(NodeType::kText, token.pos);
-      n->text = token.val;
+      n->text = std::string(token.val);
       return n;
     }
     case ItemType::kLeftDelim: {
@@ -405,7 +405,7 @@ Node* Parser::Operand() {
   if (node == nullptr || Peek().type != ItemType::kField) return node;
   Node* chain = New(NodeType::kChain, Peek().pos);
   chain->node = node;
-  while (Peek().type == ItemType::kField) chain->idents.push_back(Next().val.substr(1));
+  while (Peek().type == ItemType::kField) chain->idents.emplace_back(Next().val.substr(1));
   switch (node->type) {
     case NodeType::kField:
     case NodeType::kVariable:
@@ -427,20 +427,20 @@ Node* Parser::Term() {
         Errorf(fmt::Sprintf("function %q not defined", token.val));
       }
       Node* n = New(NodeType::kIdentifier, token.pos);
-      n->text = token.val;
+      n->text = std::string(token.val);
       return n;
     }
     case ItemType::kDot: return New(NodeType::kDot, token.pos);
     case ItemType::kNil: return New(NodeType::kNil, token.pos);
     case ItemType::kVariable: {
       Node* n = New(NodeType::kVariable, token.pos);
-      n->idents.push_back(token.val);
+      n->idents.emplace_back(token.val);
       if (token.val != "$") Errorf(fmt::Sprintf("undefined variable %q", token.val));
       return n;
     }
     case ItemType::kField: {
       Node* n = New(NodeType::kField, token.pos);
-      n->idents.push_back(token.val.substr(1));
+      n->idents.emplace_back(token.val.substr(1));
       return n;
     }
     case ItemType::kBool: {
@@ -460,7 +460,7 @@ Node* Parser::Term() {
     case ItemType::kString:
     case ItemType::kRawString: {
       Node* n = New(NodeType::kString, token.pos);
-      n->quoted = token.val;
+      n->quoted = std::string(token.val);
       if (!Unquote(token.val, n->text)) Errorf("invalid syntax");
       return n;
     }
@@ -472,9 +472,9 @@ Node* Parser::Term() {
 
 Node* Parser::Number(const Item& token) {
   Node* n = New(NodeType::kNumber, token.pos);
-  n->text = token.val;
+  n->text = std::string(token.val);
   if (token.type == ItemType::kCharConstant) {
-    std::string_view s = std::string_view(token.val).substr(1);
+    std::string_view s = token.val.substr(1);
     char32_t r;
     bool multibyte;
     if (!UnquoteChar(s, '\'', r, multibyte)) Errorf("invalid syntax");
@@ -496,7 +496,7 @@ Node* Parser::Number(const Item& token) {
     n->is_float = true;
     n->float_value = double(n->uint_value);
   } else if (double f; ParseFloat(token.val, f)) {
-    if (token.val.find_first_of(".eEpP") == std::string::npos) {
+    if (token.val.find_first_of(".eEpP") == std::string_view::npos) {
       Errorf(fmt::Sprintf("integer overflow: %q", token.val));
     }
     n->is_float = true;
@@ -583,7 +583,8 @@ const Func* FindFunc(const FuncTable& funcs, std::string_view name) {
 
 errors::Error ParseTree(Tree& tree, std::string_view left, std::string_view right,
                         const FuncTable& funcs) {
-  return Parser(tree, Lex(tree.text, left, right), funcs).Run();
+  std::string lex_error;
+  return Parser(tree, Lex(tree.text, left, right, &lex_error), funcs).Run();
 }
 
 std::string ErrorLocation(const Tree& tree, const Node* n) {

@@ -2,7 +2,6 @@
 #ifndef TWINFORGE_PLATFORM_TEXT_TEMPLATE_PARSE_H_
 #define TWINFORGE_PLATFORM_TEXT_TEMPLATE_PARSE_H_
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,15 +23,17 @@ enum class ItemType {
 struct Item {
   ItemType type;
   size_t pos;       // byte offset in the input
-  std::string val;  // the text, or the message of an error
+  std::string_view val;  // the text, or the message of an error
   int line;         // line of the item's start, from 1
 };
 
 // The item as Go's parser names it in messages.
 std::string ItemString(const Item& item);
 
-// Lexes input up to and including its EOF or first error item.
-std::vector<Item> Lex(std::string_view input, std::string_view left, std::string_view right);
+// Lexes input up to and including its EOF or first error item. Item texts
+// view input; an error's message is kept in *error.
+std::vector<Item> Lex(std::string_view input, std::string_view left, std::string_view right,
+                      std::string* error);
 
 enum class NodeType {
   kText, kAction, kComment, kPipe, kCommand, kField, kChain, kIdentifier, kDot, kNil, kBool,
@@ -59,10 +60,27 @@ struct Node {
 // The text form of n, as Go's parse.Node String.
 std::string NodeString(const Node* n);
 
+// Holds a tree's nodes at stable addresses, a block at a time.
+class NodeArena {
+ public:
+  Node* New() {
+    if (used_ == kBlock || blocks_.empty()) {
+      blocks_.push_back(std::make_unique<Node[]>(kBlock));
+      used_ = 0;
+    }
+    return &blocks_.back()[used_++];
+  }
+
+ private:
+  static constexpr size_t kBlock = 32;
+  std::vector<std::unique_ptr<Node[]>> blocks_;
+  size_t used_ = 0;
+};
+
 struct Tree {
   std::string name;
   std::string text;  // the parsed input, for positions in messages
-  std::deque<Node> nodes;
+  NodeArena nodes;
   std::vector<Node*> root;  // text, action and comment nodes
 };
 
