@@ -44,7 +44,7 @@ Parser::Parser(token::FileSet* fset, ast::File* f, unsigned mode, bool check_sta
   file_ = f->TokFile;
   // The line table, kept here too for fast line lookups.
   lines_.reserve(src.size() / 32 + 1);
-  if (!src.empty()) lines_.push_back(0);
+  lines_.push_back(0);
   for (const char* p = src.data(); (p = static_cast<const char*>(
                                          memchr(p, '\n', src.data() + src.size() - p)));) {
     p++;
@@ -266,6 +266,7 @@ void Parser::ParseFile() {
   if (f_->Name->Name == "_" && (mode_ & DeclarationErrors)) Error(pos_, "invalid package name _");
   ExpectSemi();
   if (!errors.empty()) return;
+  complete_ = true;  // the tree is kept from here on, errors or not
   if (mode_ & PackageClauseOnly) return;
   while (tok_ == token::IMPORT) decls_.push_back(ParseGenDecl(token::IMPORT, kImportSpec));
   if (mode_ & ImportsOnly) return;
@@ -293,12 +294,22 @@ struct Job {
 void RunParser(Job* job, bool check_stack) {
   try {
     Parser parser(job->fset, job->file, job->mode, check_stack);
+    bool bailed = false;
     try {
       parser.ParseFile();
     } catch (const Bailout&) {
+      bailed = true;
     }
     parser.Finish();
     job->errors = std::move(parser.errors);
+    // Go's object resolution, run on every complete tree unless skipped,
+    // rejects scopes nested more than 1000 deep; so does this check.
+    if (!bailed && parser.Complete() && !(job->mode & SkipObjectResolution)) {
+      token::Pos deep = DeepScope(job->file);
+      if (token::IsValid(deep))
+        job->errors.Add(job->file->TokFile->PositionFor(deep, true),
+                        "exceeded max scope depth during object resolution");
+    }
   } catch (const StackLow&) {
     job->stack_low = true;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/go/ast/ast.h"
+#include "platform/go/ast/walk.h"
 #include "platform/go/parser/parser.h"
 #include "platform/go/scanner/scanner.h"
 
@@ -28,11 +29,17 @@ struct TokenSet {
   bool operator[](token::Token t) const { return has[t]; }
 };
 
+// The position of a scope nested deeper than object resolution allows,
+// or NoPos.
+token::Pos DeepScope(ast::File* f);
+
 class Parser {
  public:
   Parser(token::FileSet* fset, ast::File* f, unsigned mode, bool check_stack);
   void ParseFile();
   void Finish();
+  // Whether the package clause parsed without errors.
+  bool Complete() const { return complete_; }
   scanner::ErrorList errors;
 
  private:
@@ -206,6 +213,7 @@ class Parser {
   bool in_rhs_ = false;
   int nest_lev_ = 0;
   int lit_depth_ = 0;
+  bool complete_ = false;
   int skip_depth_ = 0;      // > 0 while skipping a body: the open braces
   int skip_prev_line_ = 0;  // while skipping: line of the last skipped token
 

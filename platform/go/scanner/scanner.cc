@@ -85,8 +85,10 @@ std::string FormatRune(char32_t r) {
   else snprintf(buf, sizeof buf, "U+%X", unsigned(r));
   std::string s = buf;
   // Printable runes are shown too; control characters are not.
-  bool printable = r >= 0x20 && r != 0x7F && !(r >= 0x80 && r < 0xA0) && r != 0xFFFD &&
-                   r <= 0x10FFFF && !(r >= 0xD800 && r <= 0xDFFF) && r != kBOM;
+  // Printable as strconv.IsPrint: graphic, and of the spaces only U+0020.
+  bool printable = r == ' ' || (token::IsGraphic(r) && !token::IsSpace(r) && r != 0x1680 &&
+                                !(r >= 0x2000 && r <= 0x200A) && r != 0x202F && r != 0x205F &&
+                                r != 0x3000 && r != 0xA0);
   if (printable) {
     s += " '";
     char u[4];
@@ -122,7 +124,7 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   line_ = tok_line_ = 1;
   insert_semi_ = false;
   ErrorCount = 0;
-  if (file->LineCount() <= 1) file->SetLinesForContent(src);
+  if (file->LineCount() <= 1 && src.find('\n') != std::string_view::npos) file->SetLinesForContent(src);
   Next();
   if (ch_ == int32_t(kBOM)) Next();  // a BOM at the start is ignored
 }
