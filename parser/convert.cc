@@ -1,0 +1,296 @@
+// Conversion of checked packages into the type universe.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "parser/gotypes.h"
+#include "parser/internal.h"
+#include "parser/parse.h"
+#include "platform/fmt/fmt.h"
+#include "platform/path/path.h"
+
+namespace parser {
+namespace {
+
+// The universe name of a checked type: a named type under its package's
+// path (taken from the object, so that a path holding dots, spaces or
+// brackets cannot mislead the split), every other type by its printed form.
+types::Name nameOf(gotypes::Type* t, const std::string& printed) {
+  if (auto* n = t->As<gotypes::Named>()) {
+    if (n->obj && n->obj->pkg) {
+      const std::string& p = n->obj->pkg->Path();
+      if (printed.size() > p.size() && printed.compare(0, p.size(), p) == 0 &&
+          printed[p.size()] == '.')
+        return types::Name{p, printed.substr(p.size() + 1), ""};
+    }
+    if (!n->obj || !n->obj->pkg) return types::Name{"", printed, ""};
+  }
+  return tcNameToName(printed);
+}
+
+std::string basicName(const gotypes::Basic* b) {
+  if (b->kind == gotypes::BasicKind::Invalid) return "invalid type";
+  return std::string(b->name);
+}
+
+const char* kindName(gotypes::TypeKind k) {
+  switch (k) {
+    case gotypes::TypeKind::TypeParam: return "type parameter";
+    case gotypes::TypeKind::Tuple: return "tuple";
+    case gotypes::TypeKind::Union: return "union";
+    default: return "type";
+  }
+}
+
+}  // namespace
+
+errors::Result<types::Universe> Builder::FindTypes() {
+  std::vector<importPathString> paths;
+  paths.reserve(parsed.size());
+  for (const auto& [p, files] : parsed) paths.push_back(p);
+  std::sort(paths.begin(), paths.end());
+  types::Universe u;
+  for (const auto& p : paths)
+    if (auto err = findTypesIn(p, &u)) return err;
+  return u;
+}
+
+std::vector<std::string> Builder::FindPackages() const {
+  std::vector<std::string> out;
+  for (const auto& [p, pkg] : typeCheckedPackages) {
+    auto it = userRequested.find(p);
+    if (it != userRequested.end() && it->second) out.push_back(p);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+errors::Error Builder::AddDirTo(const std::string& dir, types::Universe* u) {
+  if (auto err = importPackage(dir, true).error()) return err;
+  // A key made by AddFileForTest has no located record; it is its own path.
+  const build::Package* p = buildPackage(dir);
+  return findTypesIn(p ? canonicalizeImportPath(p->ImportPath) : dir, u);
+}
+
+errors::Result<types::Package*> Builder::AddDirectoryTo(const std::string& dir,
+                                                         types::Universe* u) {
+  if (auto err = importPackage(dir, true).error()) return err;
+  const build::Package* p = buildPackage(dir);
+  importPathString pkgPath = p ? canonicalizeImportPath(p->ImportPath) : dir;
+  if (auto err = findTypesIn(pkgPath, u)) return err;
+  return u->Package(pkgPath);
+}
+
+errors::Error Builder::findTypesIn(const importPathString& pkgPath, types::Universe* u) {
+  logFindTypesIn(pkgPath);
+  auto tc = typeCheckedPackages.find(pkgPath);
+  if (tc == typeCheckedPackages.end() || !tc->second)
+    return fmt::Errorf("findTypesIn(%s): package is not known", pkgPath);
+  auto ur = userRequested.find(pkgPath);
+  if (ur == userRequested.end() || !ur->second) {
+    logNotUserRequested(pkgPath);
+    return errors::Error();
+  }
+  gotypes::Package* pkg = tc->second.get();
+  types::Package* out = u->Package(pkgPath);
+  out->Name = pkg->Name();
+  out->Path = pkg->Path();
+  out->SourcePath = absPaths.count(pkgPath) ? absPaths[pkgPath] : std::string();
+  for (const parsedFile& f : parsed[pkgPath]) {
+    std::string_view name = f.name;
+    if (name.substr(name.rfind('/') + 1) != "doc.go") continue;
+    out->Comments.clear();
+    for (const ast::CommentGroup* g : f.file->Comments) {
+      auto lines = splitLines(g->Text());
+      out->Comments.insert(out->Comments.end(), lines.begin(), lines.end());
+    }
+    if (f.file->Doc) out->DocComments = splitLines(f.file->Doc->Text());
+  }
+  convertError_ = errors::Error();
+  const gotypes::Scope* scope = pkg->scope();
+  for (std::string_view name : scope->Names()) {
+    gotypes::Object* obj = scope->Lookup(name);
+    if (!obj) continue;
+    if (auto* tn = obj->As<gotypes::TypeName>()) {
+      types::Type* t = walkType(u, nullptr, tn->type);
+      // An alias names another type's entry (maybe a shared predeclared
+      // one): its own comment lines must not overwrite that entry's.
+      if (!tn->isAlias && t) setCommentLines(t, obj->pos);
+    } else if (auto* fn = obj->As<gotypes::Func>()) {
+      if (fn->sig() && fn->sig()->recv) continue;
+      setCommentLines(addFunction(u, fn), obj->pos);
+    } else if (auto* v = obj->As<gotypes::Var>()) {
+      if (!v->isField) addVariable(u, v);
+    }
+    if (convertError_) return fmt::Errorf("findTypesIn(%s): %v", pkgPath, convertError_);
+  }
+  std::vector<std::string> imports;
+  if (auto g = importGraph.find(pkgPath); g != importGraph.end())
+    imports.assign(g->second.begin(), g->second.end());  // a std::set: sorted
+  for (const std::string& p : imports) u->AddImports(pkgPath, {p});
+  return errors::Error();
+}
+
+const ast::CommentGroup* Builder::priorCommentLines(token::Pos pos, int64_t n) const {
+  token::Position p = fset.PositionOf(pos);
+  auto it = endLineToCommentGroup.find(fileLine{std::move(p.Filename), p.Line - n});
+  return it == endLineToCommentGroup.end() ? nullptr : it->second;
+}
+
+void Builder::setCommentLines(types::Type* t, token::Pos pos) const {
+  const ast::CommentGroup* closest = priorCommentLines(pos, 1);
+  t->CommentLines = splitLines(ast::Text(closest));
+  const ast::CommentGroup* second =
+      closest ? priorCommentLines(closest->List[0]->Slash, 2) : priorCommentLines(pos, 2);
+  t->SecondClosestCommentLines = splitLines(ast::Text(second));
+}
+
+std::vector<std::string> Builder::memberCommentLines(token::Pos pos) const {
+  return splitLines(ast::Text(priorCommentLines(pos, 1)));
+}
+
+types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
+                               gotypes::Type* t) {
+  if (!t) return u->Type(types::Name{"", "invalid type", ""});
+  if (auto* b = t->As<gotypes::Basic>()) {
+    types::Type* out = u->Type(types::Name{"", basicName(b), ""});
+    if (out->Kind.empty()) out->Kind = types::Unsupported;
+    return out;
+  }
+  std::string printed = gotypes::TypeString(t);
+  types::Name name = useName ? *useName : nameOf(t, printed);
+  types::Type* out = u->Type(name);
+  if (!out->Kind.empty()) return out;
+  if (typeDepth_ >= kMaxTypeDepth) {
+    if (!convertError_)
+      convertError_ = fmt::Errorf("types nested more than %d deep at %s", kMaxTypeDepth, printed);
+    out->Kind = types::Unsupported;
+    return out;
+  }
+  DepthGuardInt guard(&typeDepth_);
+  switch (t->kind()) {
+    case gotypes::TypeKind::Struct: {
+      auto* s = t->As<gotypes::Struct>();
+      out->Kind = types::Struct;
+      for (size_t i = 0; i < s->fields.size(); i++) {
+        gotypes::Var* f = s->fields[i];
+        types::Member m;
+        m.Name = std::string(f->name);
+        m.Embedded = f->embedded;
+        m.Type = walkType(u, nullptr, f->type);
+        m.CommentLines = memberCommentLines(f->pos);
+        if (i < s->tags.size()) m.Tags = s->tags[i];
+        out->Members.push_back(std::move(m));
+      }
+      return out;
+    }
+    case gotypes::TypeKind::Pointer:
+      out->Kind = types::Pointer;
+      out->Elem = walkType(u, nullptr, t->As<gotypes::Pointer>()->elem);
+      return out;
+    case gotypes::TypeKind::Slice:
+      out->Kind = types::Slice;
+      out->Elem = walkType(u, nullptr, t->As<gotypes::Slice>()->elem);
+      return out;
+    case gotypes::TypeKind::Array:
+      out->Kind = types::Array;
+      out->Elem = walkType(u, nullptr, t->As<gotypes::Array>()->elem);
+      return out;
+    case gotypes::TypeKind::Chan:
+      out->Kind = types::Chan;
+      out->Elem = walkType(u, nullptr, t->As<gotypes::Chan>()->elem);
+      return out;
+    case gotypes::TypeKind::Map: {
+      auto* m = t->As<gotypes::Map>();
+      out->Kind = types::Map;
+      out->Elem = walkType(u, nullptr, m->elem);
+      out->Key = walkType(u, nullptr, m->key);
+      return out;
+    }
+    case gotypes::TypeKind::Signature:
+      out->Kind = types::Func;
+      out->Signature = convertSignature(u, t->As<gotypes::Signature>());
+      return out;
+    case gotypes::TypeKind::Interface: {
+      out->Kind = types::Interface;
+      for (gotypes::Func* m : gotypes::CompleteMethods(t->As<gotypes::Interface>())) {
+        types::Type* mt = convertMethod(u, m);
+        out->Methods[std::string(m->name)] = mt;
+      }
+      return out;
+    }
+    case gotypes::TypeKind::Named: {
+      auto* n = t->As<gotypes::Named>();
+      gotypes::Type* under = gotypes::Underlying(t);
+      if (under && (under->As<gotypes::Basic>() || under->As<gotypes::Slice>() ||
+                    under->As<gotypes::Map>())) {
+        out->Kind = types::Alias;
+        out->Underlying = walkType(u, nullptr, under);
+      } else {
+        walkType(u, &out->Name, under);
+      }
+      if (!out->Methods.empty()) return out;
+      for (gotypes::Func* m : n->methods) {
+        types::Type* mt = convertMethod(u, m);
+        out->Methods[std::string(m->name)] = mt;
+      }
+      return out;
+    }
+    default:
+      out->Kind = types::Unsupported;
+      logUnsupported(out->String(), fmt::Sprintf("%s %s", kindName(t->kind()), printed));
+      return out;
+  }
+}
+
+// A method's entry carries its own receiver: it is filed under the printed
+// signature together with the receiver type, so that it never shares an
+// entry with a plain function type or with another type's method.
+types::Type* Builder::convertMethod(types::Universe* u, gotypes::Func* m) {
+  gotypes::Signature* s = m->sig();
+  if (!s || !s->recv || !s->recv->type) return walkType(u, nullptr, m->type);
+  std::string key = "func (" + gotypes::TypeString(s->recv->type) + ") " +
+                    gotypes::SignatureString(s);
+  types::Type* out = u->Type(types::Name{"", std::move(key), ""});
+  if (!out->Kind.empty()) return out;
+  if (typeDepth_ >= kMaxTypeDepth) {
+    if (!convertError_)
+      convertError_ = fmt::Errorf("types nested more than %d deep at method %s", kMaxTypeDepth,
+                                  std::string(m->name));
+    out->Kind = types::Unsupported;
+    return out;
+  }
+  DepthGuardInt guard(&typeDepth_);
+  out->Kind = types::Func;
+  out->Signature = convertSignature(u, s);
+  return out;
+}
+
+types::Signature* Builder::convertSignature(types::Universe* u, gotypes::Signature* s) {
+  types::Signature* out = u->NewSignature();
+  if (s->params)
+    for (gotypes::Var* p : s->params->vars) out->Parameters.push_back(walkType(u, nullptr, p->type));
+  if (s->results)
+    for (gotypes::Var* r : s->results->vars) out->Results.push_back(walkType(u, nullptr, r->type));
+  out->Variadic = s->variadic;
+  if (s->recv) out->Receiver = walkType(u, nullptr, s->recv->type);
+  return out;
+}
+
+types::Type* Builder::addFunction(types::Universe* u, gotypes::Func* f) {
+  std::string path = f->pkg ? f->pkg->Path() : std::string();
+  types::Type* out = u->Function(types::Name{path, std::string(f->name), ""});
+  out->Kind = types::DeclarationOf;
+  out->Underlying = walkType(u, nullptr, f->type);
+  return out;
+}
+
+types::Type* Builder::addVariable(types::Universe* u, gotypes::Var* v) {
+  std::string path = v->pkg ? v->pkg->Path() : std::string();
+  types::Type* out = u->Variable(types::Name{path, std::string(v->name), ""});
+  out->Kind = types::DeclarationOf;
+  out->Underlying = walkType(u, nullptr, v->type);
+  return out;
+}
+
+}  // namespace parser

@@ -1,0 +1,283 @@
+// Locating, parsing and type-checking packages, each once. Every trace of
+// the loader is written from this file, so "--vmodule=parse=N" selects them.
+#include "parser/parse.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jotter/jotter.h"
+#include "parser/gotypes.h"
+#include "parser/internal.h"
+#include "platform/fmt/fmt.h"
+#include "platform/go/parser/parser.h"
+#include "platform/path/path.h"
+
+namespace parser {
+namespace {
+
+errors::Result<std::string> readFile(const std::string& name) {
+  FILE* f = fopen(name.c_str(), "rb");
+  if (!f) return errors::New(fmt::Sprintf("open %s: %s", name, strerror(errno)));
+  std::string out;
+  char buf[1 << 16];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool bad = ferror(f);
+  int e = errno;
+  fclose(f);
+  if (bad) return errors::New(fmt::Sprintf("read %s: %s", name, strerror(e)));
+  return out;
+}
+
+errors::Result<std::string> workingDirectory() {
+  std::string buf(4096, '\0');
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return errors::New(fmt::Sprintf("getwd: %s", strerror(errno)));
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(strlen(buf.c_str()));
+  return buf;
+}
+
+}  // namespace
+
+Builder::Builder() = default;
+Builder::~Builder() = default;
+
+std::unique_ptr<Builder> New() {
+  std::unique_ptr<Builder> b(new Builder());
+  b->context = build::Default();
+  if (b->context.GOROOT.empty()) {
+    auto out = whichGo();
+    if (!out.ok()) {
+      jotter::Warningf("Warning: $GOROOT not set, and unable to run `which go` to find it: %v\n",
+                       out.error());
+    } else {
+      b->context.GOROOT = gorootFromWhich(*out);
+    }
+  }
+  b->context.CgoEnabled = false;
+  return b;
+}
+
+void Builder::AddBuildTags(const std::vector<std::string>& tags) {
+  context.BuildTags.insert(context.BuildTags.end(), tags.begin(), tags.end());
+}
+
+const build::Package* Builder::buildPackage(const std::string& name) const {
+  auto it = buildPackages.find(name);
+  return it == buildPackages.end() ? nullptr : it->second.get();
+}
+
+errors::Error Builder::AddDir(const std::string& dir) { return importPackage(dir, true).error(); }
+
+errors::Error Builder::AddDirRecursive(const std::string& dir) {
+  errors::Error rootErr = importPackage(dir, true).error();
+  if (rootErr) jotter::Warningf("Ignoring directory %v: %v", dir, rootErr);
+  const build::Package* root = buildPackage(dir);
+  if (!root) return rootErr;  // nothing was located: there is no tree to walk
+  const std::string rootDir = root->Dir;
+  const std::string& ip = root->ImportPath;
+  // A root outside every workspace is known by a directory name; its
+  // children are named as directories too, never as bare import paths.
+  const bool local = build::IsLocalImport(ip);
+  const bool absolute = path::IsAbs(ip);
+  const std::string base = local || absolute ? ip : canonicalizeImportPath(ip);
+  return walkDir(rootDir, [&](const std::string& p, const struct stat* info, const errors::Error&) {
+    if (!info || !S_ISDIR(info->st_mode)) return errors::Error();
+    std::string_view rel = p;
+    if (rel.starts_with(rootDir)) rel.remove_prefix(rootDir.size());
+    if (rel.empty()) return errors::Error();
+    std::string child = path::Join(base, rel);
+    if (local && !build::IsLocalImport(child) && !path::IsAbs(child)) child = "./" + child;
+    if (auto err = importPackage(child, true).error())
+      jotter::Warningf("Ignoring child directory %v: %v", child, err);
+    return errors::Error();
+  });
+}
+
+errors::Error Builder::AddFileForTest(const std::string& pkg, const std::string& path,
+                                      std::string src) {
+  if (auto err = addFile(pkg, path, std::move(src), true)) return err;
+  return typeCheckPackage(pkg).error();
+}
+
+errors::Result<gotypes::Package*> Builder::importPackage(const std::string& dir,
+                                                         bool userRequested) {
+  jotter::V(5).Infof("importPackage %s", dir);
+  if (importDepth_ >= kMaxImportDepth)
+    return fmt::Errorf("unable to import %q: imports nested more than %d deep", dir,
+                       kMaxImportDepth);
+  DepthGuardInt guard(&importDepth_);
+  importPathString pkgPath = dir;
+  if (const build::Package* bp = buildPackage(dir)) {
+    pkgPath = canonicalizeImportPath(bp->ImportPath);
+    jotter::V(5).Infof("importPackage %s, canonical path is %s", dir, pkgPath);
+  }
+  bool ignoreError = false;
+  if (parsed.find(pkgPath) == parsed.end()) {
+    if (auto err = addDir(dir, userRequested)) return err;
+    if (const build::Package* bp = buildPackage(dir)) {
+      pkgPath = canonicalizeImportPath(bp->ImportPath);
+      jotter::V(5).Infof("importPackage %s, canonical path is %s", dir, pkgPath);
+    }
+    ignoreError = true;
+  }
+  bool& requested = this->userRequested[pkgPath];
+  requested = requested || userRequested;
+  auto r = typeCheckPackage(pkgPath);
+  if (r.ok()) return r.value();
+  if (!r.has_value() || !r.value()) return r.error();
+  if (ignoreError) {
+    jotter::V(2).Infof("type checking encountered some issues in %q, but ignoring.\n", pkgPath);
+    return r.value();
+  }
+  jotter::V(2).Infof("type checking encountered some errors in %q\n", pkgPath);
+  return r.error();
+}
+
+errors::Error Builder::addDir(const std::string& dir, bool userRequested) {
+  jotter::V(5).Infof("addDir %s", dir);
+  auto located = importBuildPackage(dir);
+  if (!located.ok()) return located.error();
+  std::shared_ptr<const build::Package> p = std::move(located.value());
+  importPathString pkgPath = canonicalizeImportPath(p->ImportPath);
+  if (pkgPath != dir) jotter::V(5).Infof("addDir %s, canonical path is %s", dir, pkgPath);
+  auto [known, fresh] = absPaths.try_emplace(pkgPath, p->Dir);
+  if (!fresh && known->second != p->Dir)
+    return fmt::Errorf("package %q (%s) previously resolved to %s", pkgPath, p->Dir,
+                       known->second);
+  std::vector<const std::string*> files;
+  for (const auto& f : p->GoFiles) files.push_back(&f);
+  if (IncludeTestFiles)
+    for (const auto& f : p->TestGoFiles) files.push_back(&f);
+  for (const std::string* name : files) {
+    if (!name->ends_with(".go")) continue;
+    std::string file = path::Join(p->Dir, *name);
+    auto src = readFile(file);
+    if (!src.ok()) return fmt::Errorf("while loading %q: %v", file, src.error());
+    if (auto err = addFile(pkgPath, file, std::move(src.value()), userRequested))
+      return fmt::Errorf("while parsing %q: %v", file, err);
+  }
+  return errors::Error();
+}
+
+errors::Result<std::shared_ptr<const build::Package>> Builder::importBuildPackage(
+    const std::string& dir) {
+  if (auto it = buildPackages.find(dir); it != buildPackages.end()) return it->second;
+  auto r = importWithMode(dir, build::ImportComment);
+  std::shared_ptr<const build::Package> p;
+  if (r.ok()) {
+    p = std::make_shared<const build::Package>(std::move(r.value()));
+  } else {
+    if (!r.error().Is(build::kNoGoError)) return fmt::Errorf("unable to import %q: %v", dir, r.error());
+    auto found = importWithMode(dir, build::FindOnly);
+    if (!found.ok()) return found.error();
+    p = std::make_shared<const build::Package>(std::move(found.value()));
+  }
+  jotter::V(5).Infof("saving buildPackage %s", dir);
+  buildPackages.emplace(dir, p);
+  importPathString canonical = canonicalizeImportPath(p->ImportPath);
+  if (canonical != dir) {
+    if (auto it = buildPackages.find(canonical); it != buildPackages.end()) return it->second;
+    jotter::V(5).Infof("saving buildPackage %s", canonical);
+    buildPackages.emplace(canonical, p);
+  }
+  return p;
+}
+
+errors::Result<build::Package> Builder::importWithMode(const std::string& dir,
+                                                       build::ImportMode mode) {
+  auto cwd = workingDirectory();
+  if (!cwd.ok()) return fmt::Errorf("unable to get current directory: %v", cwd.error());
+  auto p = context.Import(dir, *cwd, mode);
+  if (!p.ok()) return p.error();
+  return std::move(p.value());
+}
+
+errors::Error Builder::addFile(const importPathString& pkgPath, const std::string& path,
+                               std::string src, bool userRequested) {
+  if (auto it = parsed.find(pkgPath); it != parsed.end()) {
+    for (const parsedFile& f : it->second) {
+      if (f.name == path) {
+        jotter::V(5).Infof("addFile %s %s already parsed, skipping", pkgPath, path);
+        return errors::Error();
+      }
+    }
+  }
+  jotter::V(6).Infof("addFile %s %s", pkgPath, path);
+  // Function bodies are skipped: the checker ignores them, and the comments
+  // inside them are still recorded.
+  ParseResult r = ParseFile(&fset, path, std::move(src),
+                            ParseComments | DeclarationErrors | SkipFuncBodies);
+  if (!r.errors.empty()) return r.Err();
+  bool& requested = this->userRequested[pkgPath];
+  requested = requested || userRequested;
+  auto& files = parsed[pkgPath];
+  files.push_back(parsedFile{path, std::move(r.file)});
+  const ast::File* file = files.back().file.get();
+  for (const ast::CommentGroup* g : file->Comments) {
+    token::Position end = fset.PositionOf(g->End());
+    endLineToCommentGroup[fileLine{std::move(end.Filename), end.Line}] = g;
+  }
+  auto& imports = importGraph[pkgPath];
+  for (const ast::ImportSpec* spec : file->Imports) {
+    if (!spec->Path) continue;
+    std::string_view p = spec->Path->Value;
+    while (!p.empty() && p.front() == '"') p.remove_prefix(1);
+    while (!p.empty() && p.back() == '"') p.remove_suffix(1);
+    imports.emplace(p);
+  }
+  return errors::Error();
+}
+
+errors::Result<gotypes::Package*> Builder::typeCheckPackage(const importPathString& pkgPath) {
+  jotter::V(5).Infof("typeCheckPackage %s", pkgPath);
+  if (auto it = typeCheckedPackages.find(pkgPath); it != typeCheckedPackages.end()) {
+    if (!it->second) return fmt::Errorf("circular dependency for %q", pkgPath);
+    jotter::V(6).Infof("typeCheckPackage %s already done", pkgPath);
+    return it->second.get();
+  }
+  auto pit = parsed.find(pkgPath);
+  if (pit == parsed.end()) return fmt::Errorf("No files for pkg %q", pkgPath);
+  typeCheckedPackages[pkgPath] = nullptr;  // in progress
+  std::vector<ast::File*> files;
+  files.reserve(pit->second.size());
+  for (parsedFile& f : pit->second) files.push_back(f.file.get());
+  gotypes::Config conf;
+  conf.IgnoreFuncBodies = true;
+  conf.FakeImportC = false;
+  conf.importer = [this](const std::string& p) { return importAdapter{this}.Import(p); };
+  conf.error = [](const errors::Error& err) { jotter::V(2).Infof("type checker: %v\n", err); };
+  auto r = gotypes::Check(conf, pkgPath, &fset, files);
+  if (!r.has_value() || !r.value()) {
+    typeCheckedPackages.erase(pkgPath);
+    return r.error() ? r.error() : fmt::Errorf("type checking %q gave no package", pkgPath);
+  }
+  auto& slot = typeCheckedPackages[pkgPath];
+  slot = std::move(r.value());
+  return errors::Result<gotypes::Package*>(slot.get(), r.error());
+}
+
+errors::Result<gotypes::Package*> importAdapter::Import(const std::string& path) const {
+  return b->importPackage(path, false);
+}
+
+void logFindTypesIn(const std::string& pkgPath) { jotter::V(5).Infof("findTypesIn %s", pkgPath); }
+
+void logNotUserRequested(const std::string& pkgPath) {
+  jotter::V(5).Infof("findTypesIn %s: package is not user requested", pkgPath);
+}
+
+void logUnsupported(const std::string& entry, const std::string& description) {
+  jotter::Warningf("Making unsupported type entry %q for: %#v\n", entry, description);
+}
+
+}  // namespace parser
