@@ -325,6 +325,17 @@ TEST(LocateDiffModules, ModuleCacheReplaceAndVendor) {
           tmp + "/m", env);
   env[6] = "GOFLAGS=";
   Compare({"example.com/vd/p", "example.com/v", "fmt"}, tmp + "/v", env);
+  // A workspace of two modules with a replacement of its own.
+  WriteFiles(tmp + "/w", {{"go.work", "go 1.19\n\nuse (\n\t./one\n\t./two\n)\n\nreplace github.com/Foo/Bar => ./bar\n"}});
+  WriteFiles(tmp + "/w/one", {{"go.mod", "module example.com/one\n\ngo 1.19\n\nrequire github.com/Foo/Bar v1.2.3\n"}});
+  WriteFiles(tmp + "/w/one/a", {{"a.go", "package a\n\nimport \"example.com/two/b\"\n"}});
+  WriteFiles(tmp + "/w/two", {{"go.mod", "module example.com/two\n\ngo 1.19\n"}});
+  WriteFiles(tmp + "/w/two/b", {{"b.go", "package b\n"}, {"b_test.go", "package b\n"}});
+  WriteFiles(tmp + "/w/bar", {{"go.mod", "module github.com/Foo/Bar\n"}});
+  WriteFiles(tmp + "/w/bar/pkg", {{"p.go", "package pkg\n"}});
+  for (auto& e : env)
+    if (e == "GOWORK=off") e = "GOWORK=";
+  Compare({"example.com/one/a", "example.com/two/b", "github.com/Foo/Bar/pkg", "fmt"}, tmp + "/w/one", env);
   sys::Run({"chmod", "-R", "u+w", tmp}, "", {});
   sys::Run({"rm", "-rf", tmp}, "", {});
 }

@@ -77,6 +77,7 @@ class Context {
   std::string GO111MODULE;  // "off" disables module mode
   std::string GOMODCACHE;   // module cache; empty: GOPATH[0]/pkg/mod
   std::string GOFLAGS;      // only -mod=... is looked at
+  std::string GOWORK;       // "off", a go.work file, or empty: search for one
   bool AllowGoList = true;  // may run "go list" once for what is not found natively
 
   Context();

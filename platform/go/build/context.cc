@@ -193,6 +193,7 @@ Context Default() {
   c.GO111MODULE = sys::Getenv("GO111MODULE");
   c.GOMODCACHE = sys::Getenv("GOMODCACHE");
   c.GOFLAGS = sys::Getenv("GOFLAGS");
+  c.GOWORK = sys::Getenv("GOWORK");
   return c;
 }
 

@@ -81,6 +81,9 @@ std::string Directive(const std::string& verb, const std::vector<std::string>& a
     else if (!IsLocalReplacement(r.new_mod.path))
       return "replacement module without version must be directory path (rooted or starting with ./ or ../)";
     mf->replace.push_back(std::move(r));
+  } else if (verb == "use") {
+    if (a.size() != 1) return "usage: use local/dir";
+    mf->use.push_back(a[0]);
   } else if (verb == "retract" || verb == "toolchain" || verb == "godebug") {
     // Not needed to find packages.
   } else {
@@ -93,7 +96,9 @@ std::string ParentDir(const std::string& d) { return path::Dir(d); }
 
 }  // namespace
 
-errors::Result<ModFile> ParseModFile(std::string_view filename, std::string_view text) {
+namespace {
+
+errors::Result<ModFile> Parse(std::string_view filename, std::string_view text, bool work) {
   ModFile mf;
   std::string block;  // verb of the open ( block
   std::vector<std::string> toks;
@@ -124,8 +129,12 @@ errors::Result<ModFile> ParseModFile(std::string_view filename, std::string_view
       block = verb;
       continue;
     }
-    if (verb == "module" || verb == "go" || verb == "require" || verb == "exclude" ||
-        verb == "replace" || verb == "retract" || verb == "toolchain" || verb == "godebug") {
+    bool known = work ? verb == "go" || verb == "use" || verb == "replace" || verb == "toolchain" ||
+                            verb == "godebug"
+                      : verb == "module" || verb == "go" || verb == "require" || verb == "exclude" ||
+                            verb == "replace" || verb == "retract" || verb == "toolchain" ||
+                            verb == "godebug";
+    if (known) {
       std::string msg = Directive(verb, toks, &mf);
       if (!msg.empty()) return fail(msg);
     } else {
@@ -133,8 +142,18 @@ errors::Result<ModFile> ParseModFile(std::string_view filename, std::string_view
     }
   }
   if (!block.empty()) return errors::Error(std::string(filename) + ": unterminated " + block + " block");
-  if (mf.module.empty()) return errors::Error(std::string(filename) + ": no module declaration");
+  if (!work && mf.module.empty()) return errors::Error(std::string(filename) + ": no module declaration");
   return mf;
+}
+
+}  // namespace
+
+errors::Result<ModFile> ParseModFile(std::string_view filename, std::string_view text) {
+  return Parse(filename, text, false);
+}
+
+errors::Result<ModFile> ParseWorkFile(std::string_view filename, std::string_view text) {
+  return Parse(filename, text, true);
 }
 
 std::string EscapeModulePath(std::string_view p) {
@@ -221,50 +240,127 @@ std::string FindModRoot(ModuleState& st, const std::string& dir) {
   return found;
 }
 
-errors::Result<std::shared_ptr<MainModule>> MainModuleFor(const Context& ctxt, ModuleState& st,
-                                                          const std::string& abs_src_dir) {
-  if (ctxt.GO111MODULE == "off") return std::shared_ptr<MainModule>();
-  std::string root = FindModRoot(st, abs_src_dir);
-  if (root.empty()) return std::shared_ptr<MainModule>();
-  auto it = st.mains.find(root);
-  if (it != st.mains.end()) return it->second;
-  std::string file = path::Join(root, "go.mod");
+namespace {
+
+// The go.work file that governs dir: GOWORK, else one found above dir.
+std::string FindWorkFile(const Context& ctxt, ModuleState& st, const std::string& dir) {
+  if (ctxt.GOWORK == "off") return "";
+  if (!ctxt.GOWORK.empty()) return path::IsAbs(ctxt.GOWORK) ? path::Clean(ctxt.GOWORK) : "";
+  std::vector<std::string> seen;
+  std::string d = path::Clean(dir), found;
+  for (int depth = 0; depth < 4096; ++depth) {
+    auto it = st.work_root.find(d);
+    if (it != st.work_root.end()) {
+      found = it->second;
+      break;
+    }
+    seen.push_back(d);
+    std::string f = path::Join(d, "go.work");
+    if (sys::IsFile(f)) {
+      found = f;
+      break;
+    }
+    std::string parent = ParentDir(d);
+    if (parent.size() >= d.size()) break;
+    d = parent;
+  }
+  for (auto& s : seen) st.work_root[s] = found;
+  return found;
+}
+
+errors::Result<ModFile> ReadModFile(const std::string& file, bool work) {
   auto text = sys::ReadFile(file);
   if (!text.ok()) return text.error();
-  auto mf = ParseModFile(file, *text);
+  return work ? ParseWorkFile(file, *text) : ParseModFile(file, *text);
+}
+
+// Appends mf's replacements to m, with directories made absolute from base.
+void AddReplacements(const ModFile& mf, const std::string& base, MainModule* m) {
+  for (auto r : mf.replace) {
+    if (r.new_mod.version.empty())
+      r.new_mod.path = path::IsAbs(r.new_mod.path) ? path::Clean(r.new_mod.path) : path::Join(base, r.new_mod.path);
+    m->mod.replace.push_back(std::move(r));
+  }
+}
+
+void ReadVendorList(MainModule* m) {
+  auto txt = sys::ReadFile(path::Join({m->root, "vendor", "modules.txt"}));
+  if (!txt.ok()) return;
+  size_t pos = 0;
+  while (pos < txt->size()) {
+    size_t nl = txt->find('\n', pos);
+    std::string line = txt->substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? txt->size() : nl + 1;
+    if (line.compare(0, 2, "# ") != 0) continue;
+    std::string rest = line.substr(2);
+    m->vendored_modules.push_back(rest.substr(0, rest.find(' ')));
+  }
+}
+
+errors::Result<std::shared_ptr<MainModule>> LoadWorkspace(ModuleState& st, const std::string& work) {
+  auto wf = ReadModFile(work, true);
+  if (!wf.ok()) return wf.error();
+  auto m = std::make_shared<MainModule>();
+  m->root = path::Dir(work);
+  m->workspace = true;
+  m->mod.go = wf->go;
+  AddReplacements(*wf, m->root, m.get());  // the workspace's own replacements win
+  for (auto& use : wf->use) {
+    std::string dir = path::IsAbs(use) ? path::Clean(use) : path::Join(m->root, use);
+    auto mf = ReadModFile(path::Join(dir, "go.mod"), false);
+    if (!mf.ok())
+      return errors::Error("cannot load module " + use + " listed in go.work file: " + mf.error().Message());
+    m->roots.push_back({dir, mf->module});
+    st.module_paths[dir] = mf->module;
+    if (m->mod.module.empty()) m->mod.module = mf->module;
+    m->mod.require.insert(m->mod.require.end(), mf->require.begin(), mf->require.end());
+    m->mod.exclude.insert(m->mod.exclude.end(), mf->exclude.begin(), mf->exclude.end());
+    AddReplacements(*mf, dir, m.get());
+  }
+  return m;
+}
+
+errors::Result<std::shared_ptr<MainModule>> LoadModule(const Context& ctxt, ModuleState& st,
+                                                       const std::string& root) {
+  auto mf = ReadModFile(path::Join(root, "go.mod"), false);
   if (!mf.ok()) return mf.error();
   auto m = std::make_shared<MainModule>();
   m->root = root;
-  m->mod = std::move(*mf);
+  m->mod = *mf;
+  m->mod.replace.clear();
+  AddReplacements(*mf, root, m.get());
+  m->roots.push_back({root, mf->module});
+  st.module_paths[root] = mf->module;
   // Vendor mode: -mod=vendor, or a vendor directory with go 1.14 or later
   // unless -mod says otherwise.
   std::string flags = " " + ctxt.GOFLAGS + " ";
   bool want_vendor = flags.find(" -mod=vendor ") != std::string::npos;
   bool other = flags.find(" -mod=mod ") != std::string::npos ||
                flags.find(" -mod=readonly ") != std::string::npos;
-  std::string vendor = path::Join(root, "vendor");
   if (want_vendor) {
     m->vendor = true;
-  } else if (!other && sys::IsDir(vendor)) {
+  } else if (!other && sys::IsDir(path::Join(root, "vendor"))) {
     m->vendor = !m->mod.go.empty() && !SemverLess("v" + m->mod.go, "v1.14");
   }
-  if (m->vendor) {
-    auto txt = sys::ReadFile(path::Join(vendor, "modules.txt"));
-    if (txt.ok()) {
-      size_t pos = 0;
-      while (pos < txt->size()) {
-        size_t nl = txt->find('\n', pos);
-        std::string line = txt->substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? txt->size() : nl + 1;
-        if (line.compare(0, 2, "# ") != 0) continue;
-        std::string rest = line.substr(2);
-        m->vendored_modules.push_back(rest.substr(0, rest.find(' ')));
-      }
-    }
-  }
-  st.mains[root] = m;
-  st.module_paths[root] = m->mod.module;
+  if (m->vendor) ReadVendorList(m.get());
   return m;
+}
+
+}  // namespace
+
+errors::Result<std::shared_ptr<MainModule>> MainModuleFor(const Context& ctxt, ModuleState& st,
+                                                          const std::string& abs_src_dir) {
+  if (ctxt.GO111MODULE == "off") return std::shared_ptr<MainModule>();
+  std::string key = FindWorkFile(ctxt, st, abs_src_dir);
+  bool work = !key.empty();
+  if (!work) key = FindModRoot(st, abs_src_dir);
+  if (key.empty()) return std::shared_ptr<MainModule>();
+  auto it = st.mains.find(key);
+  if (it != st.mains.end()) return it->second;
+  auto m = work ? LoadWorkspace(st, key) : LoadModule(ctxt, st, key);
+  if (!m.ok()) return m.error();
+  st.mains[key] = *m;
+  return *m;
 }
 
 namespace {
@@ -293,12 +389,10 @@ ModVersion Replaced(const MainModule& main, const ModVersion& m) {
   for (auto& r : main.mod.replace) {
     if (r.old_mod.path != m.path) continue;
     if (!r.old_mod.version.empty() && r.old_mod.version != m.version) continue;
-    if (best == nullptr || !r.old_mod.version.empty()) best = &r;
+    if (best == nullptr || (!r.old_mod.version.empty() && best->old_mod.version.empty())) best = &r;
   }
   if (best == nullptr) return m;
-  if (!best->new_mod.version.empty()) return best->new_mod;
-  const std::string& p = best->new_mod.path;
-  return {p[0] == '/' ? path::Clean(p) : path::Join(main.root, p), ""};
+  return best->new_mod;
 }
 
 // The go.mod text of module m, from a replacement directory or the cache.
@@ -323,6 +417,12 @@ std::string ModuleDir(const Context& ctxt, const MainModule& main, const ModVers
   std::string cache = ModCacheDir(ctxt);
   if (cache.empty()) return "";
   return path::Join(cache, EscapeModulePath(t.path) + "@" + EscapeModulePath(t.version));
+}
+
+bool IsMain(const MainModule& main, const std::string& mod) {
+  for (auto& r : main.roots)
+    if (r.module == mod) return true;
+  return false;
 }
 
 bool HasGoFiles(const std::string& dir) {
@@ -350,7 +450,8 @@ void ListModules(const Context& ctxt, ModuleState& st, const MainModule& main) {
   st.listed = true;
   std::string go = ctxt.GOROOT.empty() ? "go" : path::Join({ctxt.GOROOT, "bin", "go"});
   auto r = sys::Run({go, "list", "-m", "-e", "-f={{.Path}}\t{{.Dir}}", "all"}, main.root,
-                    {"GOFLAGS=-mod=mod", "GOPROXY=off", "GOSUMDB=off", "GOWORK=off",
+                    {"GOFLAGS=-mod=mod", "GOPROXY=off", "GOSUMDB=off",
+                     "GOWORK=" + (main.workspace ? path::Join(main.root, "go.work") : std::string("off")),
                      "GOMODCACHE=" + ModCacheDir(ctxt)});
   if (!r.ok()) return;
   std::string_view out = r->out;
@@ -379,7 +480,8 @@ const std::map<std::string, std::string>& BuildList(const Context& ctxt, ModuleS
   std::vector<ModVersion> queue;
   std::set<std::string> seen;
   for (auto& r : main.mod.require)
-    if (!excluded(r) && seen.insert(r.path + "@" + r.version).second) queue.push_back(r);
+    if (!IsMain(main, r.path) && !excluded(r) && seen.insert(r.path + "@" + r.version).second)
+      queue.push_back(r);
   // Bounded: a damaged cache cannot make the walk run away.
   for (size_t i = 0; i < queue.size() && i < 200000; ++i) {
     ModVersion m = queue[i];
@@ -390,7 +492,7 @@ const std::map<std::string, std::string>& BuildList(const Context& ctxt, ModuleS
     auto mf = ParseModFile("go.mod", text);
     if (!mf.ok()) continue;
     for (auto& r : mf->require)
-      if (r.path != main.mod.module && !excluded(r) && seen.insert(r.path + "@" + r.version).second)
+      if (!IsMain(main, r.path) && !excluded(r) && seen.insert(r.path + "@" + r.version).second)
         queue.push_back(r);
   }
   return sel;
@@ -427,7 +529,7 @@ errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleSta
     if (!sys::IsDir(dir) || InNestedModule(base, dir)) return;
     (HasGoFiles(dir) ? with_go : without_go).push_back({mod, version, dir});
   };
-  consider(main.mod.module, "", main.root);
+  for (auto& r : main.roots) consider(r.module, "", r.dir);
   for (auto& [mod, ver] : BuildList(ctxt, st, main)) consider(mod, ver, ModuleDir(ctxt, main, {mod, ver}));
   if (with_go.size() > 1) {
     std::sort(with_go.begin(), with_go.end(), [](const Cand& a, const Cand& b) { return a.mod < b.mod; });

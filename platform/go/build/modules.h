@@ -31,10 +31,13 @@ struct ModFile {
   std::vector<ModVersion> require;
   std::vector<ModReplace> replace;
   std::vector<ModVersion> exclude;
+  std::vector<std::string> use;  // go.work only: the module directories
 };
 
 // Parses a go.mod file; errors read "go.mod:3: ...".
 errors::Result<ModFile> ParseModFile(std::string_view filename, std::string_view text);
+// Parses a go.work file (go, use, replace directives).
+errors::Result<ModFile> ParseWorkFile(std::string_view filename, std::string_view text);
 
 // The module cache's case-encoding: each upper-case letter becomes '!' and
 // its lower case.
@@ -45,10 +48,16 @@ bool UnescapeModulePath(std::string_view p, std::string* out);
 // Whether version a is older than b (semantic versions, "v" prefix).
 bool SemverLess(std::string_view a, std::string_view b);
 
-// A main module: the directory of its go.mod and what it says.
+// The main module (or, in a workspace, the main modules) that packages are
+// resolved for. Replacement directories are absolute.
 struct MainModule {
-  std::string root;
-  ModFile mod;
+  std::string root;  // the go.mod directory, or the go.work directory
+  ModFile mod;       // the go.mod; in a workspace the requirements of all
+  struct Root {
+    std::string dir, module;
+  };
+  std::vector<Root> roots;  // each main module's directory and path
+  bool workspace = false;
   bool vendor = false;                         // packages come from root/vendor
   std::vector<std::string> vendored_modules;   // module paths in vendor/modules.txt
 };
@@ -56,6 +65,7 @@ struct MainModule {
 // Module-mode caches kept by a Context and its copies.
 struct ModuleState {
   std::map<std::string, std::string> mod_root;                      // dir -> go.mod dir ("" none)
+  std::map<std::string, std::string> work_root;                     // dir -> go.work file ("" none)
   std::map<std::string, std::shared_ptr<MainModule>> mains;         // go.mod dir -> module
   std::map<std::string, std::string> module_paths;                  // go.mod dir -> module path
   std::map<std::string, std::map<std::string, std::string>> build_lists;  // go.mod dir -> path -> version

@@ -287,6 +287,41 @@ TEST_F(ModuleTest, IndirectDependencyThroughTheRequirementGraph) {
   EXPECT_EQ(p->Module, "example.com/z");
 }
 
+TEST_F(ModuleTest, Workspace) {
+  t.Write("w/go.work", "go 1.19\n\nuse (\n\t./one\n\t./two\n)\n\nreplace github.com/Foo/Bar => ./bar\n");
+  t.Write("w/one/go.mod", "module example.com/one\n\ngo 1.19\n\nrequire github.com/Foo/Bar v1.2.3\n\n"
+                          "replace github.com/Foo/Bar => ../nowhere\n");
+  t.Write("w/one/a/a.go", "package a\n");
+  t.Write("w/two/go.mod", "module example.com/two\n\ngo 1.19\n\nrequire example.com/dep v1.0.0\n");
+  t.Write("w/two/b/b.go", "package b\n");
+  t.Write("w/bar/pkg/p.go", "package pkg\n");
+  t.Write("cache/example.com/dep@v1.0.0/d/d.go", "package d\n");
+  struct Case {
+    std::string name, dir, import_path;
+  } cases[] = {
+      {"example.com/one/a", "w/one/a", "example.com/one/a"},
+      {"example.com/two/b", "w/two/b", "example.com/two/b"},
+      {"github.com/Foo/Bar/pkg", "w/bar/pkg", "github.com/Foo/Bar/pkg"},  // the workspace's replacement wins
+      {"example.com/dep/d", "cache/example.com/dep@v1.0.0/d", "example.com/dep/d"},
+      {"./two/b", "w/two/b", "example.com/two/b"},
+  };
+  for (auto& cs : cases) {
+    auto p = c.Import(cs.name, t.Path("w"), FindOnly);
+    ASSERT_TRUE(p.ok()) << cs.name << ": " << p.error().Message();
+    EXPECT_EQ(p->Dir, t.Path(cs.dir)) << cs.name;
+    EXPECT_EQ(p->ImportPath, cs.import_path) << cs.name;
+  }
+  // GOWORK=off: only the nearest go.mod counts.
+  Context off = c;
+  off.GOWORK = "off";
+  auto p = off.Import("example.com/two/b", t.Path("w/one"), FindOnly);
+  EXPECT_EQ(p.error().Message(), "no required module provides package example.com/two/b");
+  t.Write("w2/go.work", "use ./missing\n");
+  p = c.Import("example.com/x", t.Path("w2"), FindOnly);
+  EXPECT_EQ(p.error().Message(), "cannot load module ./missing listed in go.work file: open " +
+                                     t.Path("w2/missing/go.mod") + ": no such file or directory");
+}
+
 TEST_F(ModuleTest, ModuleCacheDefaultsToFirstGopathEntry) {
   Context k;
   k.GOPATH = "/a:/b";
