@@ -68,7 +68,7 @@ TEST(Scanner, Errors) {
       {"0x1.0", "!1:6:hexadecimal mantissa requires a 'p' exponent FLOAT:0x1.0 ;(auto)"},
       {"1e", "!1:3:exponent has no digits FLOAT:1e ;(auto)"},
       {"0b1.0", "!1:4:invalid radix point in binary literal FLOAT:0b1.0 ;(auto)"},
-      {"a\xff" "b", "!1:2:illegal UTF-8 encoding IDENT:a !1:2:illegal character U+FFFD ILLEGAL:\xff IDENT:b ;(auto)"},
+      {"a\xff" "b", "!1:2:illegal UTF-8 encoding IDENT:a !1:2:illegal character U+FFFD '\xEF\xBF\xBD' ILLEGAL:\xff IDENT:b ;(auto)"},
       {"a \xEF\xBB\xBF", "IDENT:a !1:3:illegal byte order mark ILLEGAL:\xEF\xBB\xBF ;(auto)"},
       {"@", "!1:1:illegal character U+0040 '@' ILLEGAL:@"},
   };
