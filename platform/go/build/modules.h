@@ -1,5 +1,6 @@
-// Module mode: go.mod files, the module cache layout, vendor/modules.txt,
-// and resolving an import path to a directory through them.
+// Module mode: go.mod and go.work files (modfile.cc), the module cache
+// layout, vendor/modules.txt, and resolving an import path to a directory
+// through them (modules.cc).
 #ifndef TWINFORGE_PLATFORM_GO_BUILD_MODULES_H_
 #define TWINFORGE_PLATFORM_GO_BUILD_MODULES_H_
 
