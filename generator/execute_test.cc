@@ -14,6 +14,8 @@
 #include "generator/default_package.h"
 #include "generator/file_io.h"
 #include "generator/testing_test.h"
+#include "jotter/jotter.h"
+#include "platform/flag/flag.h"
 #include "platform/path/path.h"
 
 namespace generator {
@@ -261,6 +263,29 @@ TEST(GeneratorExecute, OutputStaysInsideOutputBase) {
   auto g = std::make_shared<RecordingGen>("g");
   EXPECT_EQ(fx.ctx->ExecutePackage("./", *fx.Pkg("../up", {g})).Message(),
             "package path \"../up\" leads outside the output base \"./\"");
+}
+
+// Progress traces come from execute.cc, so --vmodule=execute=2 selects them.
+TEST(GeneratorExecute, TracesSelectedByVmodule) {
+  jotter::InitFlags();
+  ASSERT_FALSE(flag::CommandLine().Set("vmodule", "execute=2"));
+  Fixture fx("trace");
+  auto g = std::make_shared<RecordingGen>("g");
+  ::testing::internal::CaptureStderr();
+  errors::Error err = fx.ctx->ExecutePackage(fx.out, *fx.Pkg("p", {g}));
+  fx.ctx->Verify = true;
+  errors::Error verr = fx.ctx->ExecutePackage(fx.out, *fx.Pkg("p", {g}));
+  std::string log = ::testing::internal::GetCapturedStderr();
+  flag::CommandLine().Set("vmodule", "");
+  ASSERT_FALSE(err);
+  ASSERT_FALSE(verr);
+  const std::string dir = fx.out + "/p";
+  for (const std::string& want :
+       {"] Processing package \"p\", disk location \"" + dir + "\"\n",
+        "] Assembling file \"" + dir + "/g.go\"\n", "] Verifying file \"" + dir + "/g.go\"\n"}) {
+    EXPECT_NE(log.find(want), std::string::npos) << want << "\n" << log;
+  }
+  EXPECT_NE(log.find("execute.cc:"), std::string::npos);
 }
 
 class VerifyTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/fmt/fmt.h"
 #include "platform/path/path.h"
@@ -43,20 +44,26 @@ std::string TempName(const std::string& path) {
 }  // namespace
 
 errors::Error MkdirAll(const std::string& dir) {
-  struct stat st;
   if (dir.empty()) return {};
-  if (stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return PathError("mkdir", dir, ENOTDIR);
+  // The missing directories, deepest first; walked without recursion so
+  // that no path is too deep.
+  std::vector<std::string> missing;
+  struct stat st;
+  for (std::string d = dir;; d = path::Dir(d)) {
+    if (stat(d.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return PathError("mkdir", d, ENOTDIR);
+      break;
+    }
+    missing.push_back(d);
+    std::string parent = path::Dir(d);
+    if (parent == d || parent == "." || parent == "/") break;
   }
-  std::string parent = path::Dir(dir);
-  if (parent != dir && parent != "." && parent != "/") {
-    if (errors::Error err = MkdirAll(parent)) return err;
-  }
-  if (mkdir(dir.c_str(), 0755) != 0) {
-    int e = errno;
-    if (e == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return PathError("mkdir", dir, e);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (mkdir(it->c_str(), 0755) != 0) {
+      int e = errno;
+      if (e == EEXIST && stat(it->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+      return PathError("mkdir", *it, e);
+    }
   }
   return {};
 }
