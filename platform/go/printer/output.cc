@@ -12,8 +12,17 @@ SrcPos Lines::At(token::Pos p) const {
   if (p == token::NoPos) return {};
   int off = int(p - base);
   if (off < 0 || off > size) return {};
-  auto it = std::upper_bound(starts.begin(), starts.end(), off);
-  int line = int(it - starts.begin());
+  size_t h = hint;
+  int line;
+  if (h < starts.size() && starts[h] <= off && (h + 1 == starts.size() || off < starts[h + 1])) {
+    line = int(h) + 1;
+  } else if (h + 1 < starts.size() && starts[h + 1] <= off &&
+             (h + 2 == starts.size() || off < starts[h + 2])) {
+    line = int(h) + 2;
+  } else {
+    line = int(std::upper_bound(starts.begin(), starts.end(), off) - starts.begin());
+  }
+  hint = size_t(line - 1);
   return SrcPos{off, line, off - starts[line - 1] + 1};
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/go/ast/walk.h"
 #include "platform/go/printer/buildtags.h"
 #include "platform/go/printer/internal.h"
 #include "platform/text/tabwriter/tabwriter.h"
@@ -212,12 +213,29 @@ void RunWithLargeStack(const std::function<void(bool)>& f) {
   }
 }
 
+// Whether the tree nests deeper than the calling thread's stack is sure to
+// take.
+bool Deep(const ast::File& file) {
+  constexpr int kShallow = 1000;
+  int depth = 0;
+  bool deep = false;
+  ast::Inspect(const_cast<ast::File*>(&file), [&](ast::Node* n) {
+    if (!n) {
+      depth--;
+      return true;
+    }
+    if (++depth > kShallow) deep = true;
+    return !deep;
+  });
+  return deep;
+}
+
 }  // namespace
 
 errors::Result<std::string> Fprint(const ast::File& file, const Lines& lines,
                                    const Config& cfg) {
   errors::Result<std::string> result(errors::Error("go/printer: not run"));
-  RunWithLargeStack([&](bool large) {
+  auto run = [&](bool large) {
     std::unordered_map<const ast::Node*, int> sizes;
     Printer p(cfg, &lines, &sizes);
     if (!large) p.max_depth_ = 500;
@@ -226,7 +244,12 @@ errors::Result<std::string> Fprint(const ast::File& file, const Lines& lines,
       return;
     }
     result = p.Finish();
-  });
+  };
+  if (Deep(file)) {
+    RunWithLargeStack(run);
+  } else {
+    run(true);
+  }
   return result;
 }
 

@@ -35,6 +35,7 @@ struct Lines {
   token::Pos base = 1;
   int size = 0;
   std::vector<int> starts;  // offsets of line starts; starts[0] == 0
+  mutable size_t hint = 0;  // last line index found: lookups are mostly local
 
   static Lines Of(const ast::File& f);
   SrcPos At(token::Pos p) const;
