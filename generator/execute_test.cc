@@ -381,6 +381,25 @@ TEST(GeneratorFileIO, AtomicWrite) {
   // An existing file is replaced whole; a missing directory is reported.
   EXPECT_EQ(WriteFileAtomic(dir + "/no/f.go", "x").Message(),
             "open " + dir + "/no/f.go: no such file or directory");
+  // Through a link the linked file is replaced and the link stays.
+  fs::create_directories(dir + "/real");
+  std::ofstream(dir + "/real/t.go") << "old";
+  fs::create_symlink(dir + "/real/t.go", dir + "/link.go");
+  ASSERT_FALSE(WriteFileAtomic(dir + "/link.go", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir + "/link.go"));
+  EXPECT_EQ(Slurp(dir + "/real/t.go"), "new");
+  fs::remove(dir + "/link.go");
+  fs::remove_all(dir + "/real");
+  // A read-only file is refused, as opening it for writing would be (root
+  // may write anything).
+  if (geteuid() != 0) {
+    std::ofstream(dir + "/ro.go") << "keep";
+    fs::permissions(dir + "/ro.go", fs::perms::owner_read);
+    EXPECT_EQ(WriteFileAtomic(dir + "/ro.go", "x").Message(),
+              "open " + dir + "/ro.go: permission denied");
+    EXPECT_EQ(Slurp(dir + "/ro.go"), "keep");
+    fs::remove(dir + "/ro.go");
+  }
   // A directory in the way: the rename fails and the temporary file goes.
   fs::create_directories(dir + "/d/sub");
   EXPECT_TRUE(WriteFileAtomic(dir + "/d/sub", "x"));

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -90,20 +91,33 @@ errors::Result<std::string> ReadFile(const std::string& path) {
   return data;
 }
 
-errors::Error WriteFileAtomic(const std::string& path, std::string_view data) {
+errors::Error WriteFileAtomic(const std::string& name, std::string_view data) {
+  // Through a symbolic link the file it names is replaced, as a write
+  // through the link would change it; a file the user may not write stays.
+  std::string path = name;
+  struct stat st;
+  if (lstat(name.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      if (char* real = realpath(name.c_str(), nullptr)) {
+        path = real;
+        free(real);
+      }
+    }
+    if (access(name.c_str(), W_OK) != 0 && errno == EACCES) return PathError("open", name, EACCES);
+  }
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
     tmp = TempName(path);
     // The kernel applies the umask to 0666.
     fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return PathError("open", path, errno);
+    if (fd < 0 && errno != EEXIST) return PathError("open", name, errno);
   }
-  if (fd < 0) return PathError("open", path, EEXIST);
+  if (fd < 0) return PathError("open", name, EEXIST);
   auto fail = [&](std::string_view op, int e) {
     if (fd >= 0) close(fd);
     unlink(tmp.c_str());
-    return PathError(op, path, e);
+    return PathError(op, name, e);
   };
   size_t done = 0;
   while (done < data.size()) {

@@ -17,7 +17,8 @@ errors::Result<std::string> ReadFile(const std::string& path);
 // Writes data to path whole or not at all: through a temporary file in the
 // same directory, renamed into place, with mode 0666 less the umask. Short
 // writes, close and rename failures are reported; the temporary file is
-// removed on failure.
+// removed on failure. Through a symbolic link, the file it names is
+// replaced; a file that the process may not write is refused.
 errors::Error WriteFileAtomic(const std::string& path, std::string_view data);
 
 }  // namespace generator
