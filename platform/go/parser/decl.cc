@@ -224,6 +224,11 @@ struct Extracted {
 }  // namespace
 
 Spec* Parser::ParseTypeSpec(CommentGroup* doc) {
+  // A type parameter scope stays open for the rest of a group: count it
+  // for the rest of the GenDecl.
+  type_param_scopes_++;
+  scope_++;
+  if (scope_ > max_scope_) max_scope_ = scope_;
   auto* spec = N<TypeSpec>();
   spec->Doc = doc;
   spec->Name = ParseIdent();
@@ -306,6 +311,15 @@ Spec* Parser::ParseTypeSpec(CommentGroup* doc) {
 }
 
 GenDecl* Parser::ParseGenDecl(Token keyword, SpecKind kind) {
+  int outer_scopes = type_param_scopes_;
+  struct Restore {
+    Parser* p;
+    int outer;
+    ~Restore() {
+      p->scope_ -= p->type_param_scopes_ - outer;
+      p->type_param_scopes_ = outer;
+    }
+  } restore{this, outer_scopes};
   auto* d = N<GenDecl>();
   d->Doc = lead_comment_;
   d->TokPos = Expect(keyword);
@@ -357,6 +371,7 @@ BlockStmt* Parser::SkipBody() {
 }
 
 FuncDecl* Parser::ParseFuncDecl() {
+  ScopeGuard scope(this, 2);
   auto* d = N<FuncDecl>();
   d->Doc = lead_comment_;
   Pos pos = Expect(token::FUNC);

@@ -23,6 +23,7 @@ List<Stmt*> Parser::ParseStmtList() {
 }
 
 BlockStmt* Parser::ParseBody() {
+  ScopeGuard scope(this, 2);
   auto* b = N<BlockStmt>();
   b->Lbrace = Expect(token::LBRACE);
   b->List = ParseStmtList();

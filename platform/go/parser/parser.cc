@@ -304,7 +304,7 @@ void RunParser(Job* job, bool check_stack) {
     job->errors = std::move(parser.errors);
     // Go's object resolution, run on every complete tree unless skipped,
     // rejects scopes nested more than 1000 deep; so does this check.
-    if (!bailed && parser.Complete() && !(job->mode & SkipObjectResolution)) {
+    if (!bailed && parser.Complete() && !(job->mode & SkipObjectResolution) && parser.MayNestDeep()) {
       token::Pos deep = DeepScope(job->file);
       if (token::IsValid(deep))
         job->errors.Add(job->file->TokFile->PositionFor(deep, true),

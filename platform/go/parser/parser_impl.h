@@ -40,6 +40,8 @@ class Parser {
   void Finish();
   // Whether the package clause parsed without errors.
   bool Complete() const { return complete_; }
+  // Whether scopes may nest deeper than object resolution allows.
+  bool MayNestDeep() const { return max_scope_ + 1 > 1000; }
   scanner::ErrorList errors;
 
  private:
@@ -214,6 +216,20 @@ class Parser {
   int nest_lev_ = 0;
   int lit_depth_ = 0;
   bool complete_ = false;
+  // An upper bound of the scope nesting that object resolution would see:
+  // each construct that may open scopes counts 2 while it is parsed.
+  int scope_ = 0;
+  int max_scope_ = 0;
+  int type_param_scopes_ = 0;
+  struct ScopeGuard {
+    Parser* p;
+    int n;
+    ScopeGuard(Parser* parser, int add) : p(parser), n(add) {
+      p->scope_ += n;
+      if (p->scope_ > p->max_scope_) p->max_scope_ = p->scope_;
+    }
+    ~ScopeGuard() { p->scope_ -= n; }
+  };
   int skip_depth_ = 0;      // > 0 while skipping a body: the open braces
   int skip_prev_line_ = 0;  // while skipping: line of the last skipped token
 

@@ -206,6 +206,7 @@ void Parser::ParseIfHeader(Stmt** init, Expr** cond) {
 }
 
 IfStmt* Parser::ParseIfStmt() {
+  ScopeGuard scope(this, 2);
   IncNestLev();
   struct Dec { int& n; ~Dec() { n--; } } dec{nest_lev_};
   auto* s = N<IfStmt>();
@@ -237,6 +238,7 @@ IfStmt* Parser::ParseIfStmt() {
 }
 
 CaseClause* Parser::ParseCaseClause(bool type_switch) {
+  ScopeGuard scope(this, 2);
   auto* c = N<CaseClause>();
   c->Case = pos_;
   if (tok_ == token::CASE) {
@@ -282,6 +284,7 @@ bool Parser::IsTypeSwitchGuard(Stmt* s) {
 }
 
 Stmt* Parser::ParseSwitchStmt() {
+  ScopeGuard scope(this, 2);
   Pos pos = Expect(token::SWITCH);
   Stmt *s1 = nullptr, *s2 = nullptr;
   if (tok_ != token::LBRACE) {
@@ -321,6 +324,7 @@ Stmt* Parser::ParseSwitchStmt() {
 }
 
 CommClause* Parser::ParseCommClause() {
+  ScopeGuard scope(this, 2);
   auto* c = N<CommClause>();
   c->Case = pos_;
   if (tok_ == token::CASE) {
@@ -378,6 +382,7 @@ Stmt* Parser::ParseSelectStmt() {
 }
 
 Stmt* Parser::ParseForStmt() {
+  ScopeGuard scope(this, 2);
   Pos pos = Expect(token::FOR);
   Stmt *s1 = nullptr, *s2 = nullptr, *s3 = nullptr;
   bool is_range = false;

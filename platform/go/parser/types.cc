@@ -213,6 +213,7 @@ Field* Parser::ParseFieldDecl() {
 }
 
 StructType* Parser::ParseStructType() {
+  ScopeGuard scope(this, 2);
   Pos pos = Expect(token::STRUCT);
   Pos lbrace = Expect(token::LBRACE);
   Scratch<Field> list(this);
@@ -452,6 +453,7 @@ FieldList* Parser::ParseResult() {
 }
 
 FuncType* Parser::ParseFuncType() {
+  ScopeGuard scope(this, 2);
   Pos pos = Expect(token::FUNC);
   FieldList *tparams, *params;
   ParseParameters(true, &tparams, &params);
@@ -565,6 +567,7 @@ Expr* Parser::EmbeddedTerm() {
 }
 
 InterfaceType* Parser::ParseInterfaceType() {
+  ScopeGuard scope(this, 2);
   Pos pos = Expect(token::INTERFACE);
   Pos lbrace = Expect(token::LBRACE);
   Scratch<Field> list(this);
