@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/errors/errors.h"
@@ -42,6 +43,10 @@ class Arg {
   Arg(unsigned long long v) : kind_(Kind::kUint), uint_(v) {}  // NOLINT
   Arg(Rune r) : kind_(Kind::kRune), int_(static_cast<int32_t>(r.value)) {}  // NOLINT
   Arg(const errors::Error& e) : kind_(Kind::kError), err_(&e) {}  // NOLINT
+  // Other pointers would silently print as booleans.
+  template <class T, class = std::enable_if_t<!std::is_same_v<std::remove_cv_t<T>, char>>>
+  Arg(T*) = delete;
+  Arg(std::nullptr_t) = delete;
 
   Kind kind() const { return kind_; }
   std::string_view str() const { return str_; }
