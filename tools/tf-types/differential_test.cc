@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <string>
@@ -75,6 +76,68 @@ std::string NormalizeTypes(const std::string& s) {
   return out;
 }
 
+// go/types prints an interface's embedded elements in source order; ours
+// sorts them by printed form (methods come first and are sorted in both).
+// Rewrites every "interface{...}" of s, inner ones first.
+std::string SortEmbedded(const std::string& s) {
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t k = s.find("interface{", i);
+    if (k == std::string::npos) {
+      out.append(s, i, std::string::npos);
+      break;
+    }
+    out.append(s, i, k + 10 - i);
+    // Split the body at top-level "; " up to the matching brace.
+    std::vector<std::string> elems;
+    std::string cur;
+    int depth = 0;
+    size_t j = k + 10;
+    for (; j < s.size(); j++) {
+      char c = s[j];
+      if (c == '"') {
+        size_t e = j + 1;
+        while (e < s.size() && s[e] != '"') e += s[e] == '\\' ? 2 : 1;
+        cur.append(s, j, e + 1 - j);
+        j = e;
+        continue;
+      }
+      if (c == '{' || c == '(' || c == '[') depth++;
+      if (c == '}' || c == ')' || c == ']') {
+        if (depth == 0) break;
+        depth--;
+      }
+      if (depth == 0 && c == ';' && j + 1 < s.size() && s[j + 1] == ' ') {
+        elems.push_back(cur);
+        cur.clear();
+        j++;
+        continue;
+      }
+      cur.push_back(c);
+    }
+    if (!cur.empty()) elems.push_back(cur);
+    std::vector<std::string> methods, embedded;
+    for (std::string& e : elems) {
+      size_t n = 0;
+      while (n < e.size() && (std::isalnum(static_cast<unsigned char>(e[n])) || e[n] == '_')) n++;
+      bool method = n > 0 && n < e.size() && (e[n] == '(' || e[n] == '[');
+      (method ? methods : embedded).push_back(SortEmbedded(e));
+    }
+    std::sort(embedded.begin(), embedded.end());
+    std::string body;
+    for (auto* list : {&methods, &embedded}) {
+      for (const std::string& e : *list) {
+        if (!body.empty()) body += "; ";
+        body += e;
+      }
+    }
+    out += body;
+    i = j;  // at the closing brace, copied next
+  }
+  return out;
+}
+
 std::string Normalize(const std::string& line) {
   // PATH KIND NAME TYPE [EXTRA]: the name is left alone; a constant's
   // value is not a type.
@@ -85,7 +148,7 @@ std::string Normalize(const std::string& line) {
   for (size_t i = 0; i < cols.size(); i++) {
     if (i) out += '\t';
     bool isType = i >= 3 && !(cols[1] == "const" && i == 4);
-    out += isType ? NormalizeTypes(cols[i]) : cols[i];
+    out += isType ? SortEmbedded(NormalizeTypes(cols[i])) : cols[i];
   }
   return out;
 }

@@ -5,8 +5,10 @@
 //   PATH \t KIND \t NAME \t TYPE [\t EXTRA]
 //
 // Usage: tf-types [-q] [-std] IMPORTPATH...
-//   -q    load only, print nothing (for timing)
-//   -std  every package of "go list std"
+//   -q     load only, print nothing (for timing)
+//   -std   every package of "go list std"
+//   -file  the arguments are Go files, each checked as a package of its own
+//          (imports are loaded as usual); for robustness runs
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,12 +117,13 @@ void Print(std::string* out, types::Package* p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quiet = false, std = false;
+  bool quiet = false, std = false, files = false;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "-q") quiet = true;
     else if (a == "-std") std = true;
+    else if (a == "-file") files = true;
     else paths.push_back(a);
   }
   if (std) {
@@ -141,6 +144,19 @@ int main(int argc, char** argv) {
   if (getcwd(cwd, sizeof cwd)) l.cwd = cwd;
   std::string out;
   for (const std::string& path : paths) {
+    if (files) {
+      parser::ParseResult pr = parser::ParseFileFromDisk(&l.fset, path, parser::ParseComments |
+                                                         parser::SkipFuncBodies);
+      if (!pr.file) continue;
+      types::Config conf;
+      conf.importer = [&l](const std::string& p) { return l.Load(p, l.cwd); };
+      conf.error = [&l](const errors::Error&) { l.errors++; };
+      auto checked = types::Check(conf, "file", &l.fset, {pr.file.get()});
+      if (!quiet) Print(&out, checked.value().get());
+      l.files.push_back(std::move(pr.file));
+      l.owned.push_back(std::move(checked.value()));
+      continue;
+    }
     auto r = l.Load(path, l.cwd);
     if (!r.ok()) {
       std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error().Message().c_str());

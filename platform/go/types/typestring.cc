@@ -1,5 +1,7 @@
 // The printed form of types.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/fmt/fmt.h"
 #include "platform/go/types/types.h"
@@ -198,10 +200,21 @@ struct Writer {
           *out += m->name;
           Sig(m->sig());
         }
+        // Embedded elements in the order of their printed forms, so that
+        // identical interfaces print alike whatever their source order.
+        std::vector<std::string> embedded;
+        embedded.reserve(it->embeddeds.size());
         for (Type* e : it->embeddeds) {
+          std::string s;
+          Writer w{&s, depth};
+          w.Write(e);
+          embedded.push_back(std::move(s));
+        }
+        std::sort(embedded.begin(), embedded.end());
+        for (const std::string& e : embedded) {
           if (!first) *out += "; ";
           first = false;
-          Write(e);
+          *out += e;
         }
         out->push_back('}');
         break;
