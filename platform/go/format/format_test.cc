@@ -75,6 +75,16 @@ const std::vector<std::string> kCases = {
     "package p   \n\n\n\nvar a = 1    \n\n\n\nvar b = 2\n",
     // //go:build added above +build lines with a complex expression.
     "// +build linux,386 darwin,!cgo\n// +build go1.18\n\npackage p\n",
+    // An existing //go:build line wins; +build lines are rewritten from it.
+    "// Copyright.\n\n// +build old\n//go:build linux && !cgo\n\n// Package p.\npackage p\n",
+    // Doc comments: indented lines become code blocks, lists are normalized.
+    "package p\n\n//foo bar:\n//   code line\n//more\n// - item one\n// - item two\n//\n// "
+    "Use ``quotes'' here.\n//go:noinline\nfunc f() {}\n",
+    // Cgo preamble comments are not doc comments.
+    "package p\n\n/*\n#include <stdio.h>\n  int x;\n*/\nimport \"C\"\n\nvar _ = C.int(0)\n",
+    // Labels, empty statements and fallthrough.
+    "package p\n\nfunc f(x int) {\n\tswitch x {\n\tcase 1:\n\t\tfallthrough\n\tcase "
+    "2:\n\t}\n\t;;\nloop:\n\tfor {\n\t\tcontinue loop\n\t}\nend:\n}\n",
 };
 
 TEST(FormatTest, MatchesGofmtOnCases) {
@@ -121,13 +131,18 @@ TEST(FormatTest, LongOperatorChainMatchesGofmt) {
   EXPECT_EQ(*got, want);
 }
 
-TEST(FormatTest, FormattingIsIdempotent) {
-  for (const auto& c : kCases) {
-    auto once = format::Source(c);
+// Formatting our own output again gives what gofmt gives on its own
+// output (gofmt is not idempotent everywhere: "L:\n\t;\n}" loses the ";").
+TEST(FormatTest, SecondPassMatchesGofmtSecondPass) {
+  for (size_t i = 0; i < kCases.size(); i++) {
+    bool ok = false;
+    std::string want = Gofmt(Gofmt(kCases[i], &ok), &ok);
+    ASSERT_TRUE(ok);
+    auto once = format::Source(kCases[i]);
     ASSERT_TRUE(once.ok());
     auto twice = format::Source(*once);
     ASSERT_TRUE(twice.ok());
-    EXPECT_EQ(*twice, *once);
+    EXPECT_EQ(*twice, want) << "case " << i;
   }
 }
 

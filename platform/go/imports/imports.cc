@@ -257,9 +257,10 @@ errors::Result<std::string> Process(std::string_view filename, std::string_view 
   auto parsed = format::Parse(src, filename);
   if (!parsed.ok()) return parsed.error();
   format::Parsed& p = *parsed;
-  auto refs = PackageRefs(p.file.get());
+  bool complete = true;
+  auto refs = PackageRefs(p.file.get(), &complete);
 
-  if (opt.search) {
+  if (opt.search && complete) {
     std::set<std::string, std::less<>> have;
     for (ast::ImportSpec* s : p.file->Imports) have.insert(ImportName(s));
     std::vector<std::string> add;
@@ -277,7 +278,8 @@ errors::Result<std::string> Process(std::string_view filename, std::string_view 
     }
   }
 
-  RemoveUnused(&p, refs);
+  // Without a full view of the references no import can be proven unused.
+  if (complete) RemoveUnused(&p, refs);
   // Empty import blocks go.
   {
     ast::File* f = p.file.get();

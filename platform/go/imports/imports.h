@@ -32,8 +32,10 @@ std::string ImportName(const ast::ImportSpec* s);
 std::string NameFromPath(std::string_view path);
 
 // The qualifiers X of selectors X.Name (Name exported) whose X resolves to
-// no declaration of the file: references to imported packages.
-std::set<std::string, std::less<>> PackageRefs(ast::File* f);
+// no declaration of the file: references to imported packages. *complete
+// (when given) is false when parts of the tree nest too deeply to be
+// searched.
+std::set<std::string, std::less<>> PackageRefs(ast::File* f, bool* complete = nullptr);
 
 }  // namespace imports
 

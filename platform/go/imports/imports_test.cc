@@ -87,6 +87,18 @@ TEST(ImportsTest, AddsMissingImportOnlyWhenUnresolved) {
   EXPECT_EQ(*got, "package p\n\nvar x = nothere.New()\n");
 }
 
+// A reference nested too deeply to be searched keeps every import.
+TEST(ImportsTest, DeepFileKeepsImports) {
+  std::string src = "package p\n\nimport \"fmt\"\n\nvar x = ";
+  for (int i = 0; i < 5000; i++) src += "(";
+  src += "fmt.Sprint()";
+  for (int i = 0; i < 5000; i++) src += ")";
+  src += "\n";
+  auto got = imports::Process("deep.go", src);
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_NE(got->find("import \"fmt\""), std::string::npos);
+}
+
 TEST(ImportsTest, SyntaxErrorGivesNoText) {
   auto got = imports::Process("bad.go", "package p\nfunc {\n");
   EXPECT_FALSE(got.ok());

@@ -15,6 +15,7 @@ constexpr int kMaxDepth = 2000;
 class Resolver {
  public:
   std::set<std::string, std::less<>> refs;
+  bool incomplete = false;  // parts too deep to walk were skipped
 
   void File(ast::File* f) {
     Push();
@@ -84,7 +85,11 @@ class Resolver {
   }
 
   void Visit(ast::Node* n, int depth) {
-    if (!n || depth > kMaxDepth) return;
+    if (!n) return;
+    if (depth > kMaxDepth) {
+      incomplete = true;
+      return;
+    }
     switch (n->kind) {
       case ast::NodeKind::SelectorExpr: {
         auto* s = n->Cast<ast::SelectorExpr>();
@@ -201,9 +206,10 @@ class Resolver {
 
 }  // namespace
 
-std::set<std::string, std::less<>> PackageRefs(ast::File* f) {
+std::set<std::string, std::less<>> PackageRefs(ast::File* f, bool* complete) {
   Resolver r;
   r.File(f);
+  if (complete) *complete = !r.incomplete;
   return std::move(r.refs);
 }
 
