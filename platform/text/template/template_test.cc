@@ -66,6 +66,22 @@ TEST(Template, SetupErrorsAndUnparsedTemplates) {
   EXPECT_EQ(out, "ok");
 }
 
+TEST(Template, LaterFunctionTablesWinAndTemplatesRerun) {
+  auto constant = [](std::string v) {
+    return tmpl::Func::Any([v](const Value&) -> errors::Result<Value> { return Value(v); });
+  };
+  auto shared = std::make_shared<const tmpl::FuncMap>(tmpl::FuncMap{{"f", constant("one")}});
+  Template t = Template::New("t");
+  t.Funcs(shared).Funcs({{"g", constant("two")}});
+  std::string err;
+  EXPECT_EQ(ParseAndRun(t, "{{f .}}{{g .}}", Value(), &err), "onetwo");
+  t.Funcs({{"f", constant("three")}});
+  EXPECT_EQ(ParseAndRun(t, "{{f .}}", Value(), &err), "three");
+  std::string again;
+  ASSERT_FALSE(t.Execute(&again, Value()));
+  EXPECT_EQ(again, "three");
+}
+
 TEST(Template, WriterErrorsStopExecution) {
   Template t = Template::New("t");
   ASSERT_FALSE(t.Parse("a{{.}}b"));
