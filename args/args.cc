@@ -10,9 +10,7 @@
 #include "platform/fmt/fmt.h"
 #include "platform/path/path.h"
 
-#ifdef TF_HAVE_PARSER
 #include "parser/parse.h"
-#endif
 
 #ifndef TF_FRAMEWORK_MODULE_PATH
 #define TF_FRAMEWORK_MODULE_PATH "twinforge.dev/twinforge"
@@ -42,7 +40,6 @@ int CurrentYear() {
   return local.tm_year + 1900;
 }
 
-#ifdef TF_HAVE_PARSER
 // The source loader as the engine sees it.
 class BuilderLoader : public generator::Loader {
  public:
@@ -78,7 +75,6 @@ errors::Result<std::shared_ptr<BuilderLoader>> MakeBuilder(const GeneratorArgs& 
   }
   return std::make_shared<BuilderLoader>(std::move(b));
 }
-#endif
 
 }  // namespace
 
@@ -170,13 +166,9 @@ bool GeneratorArgs::InputIncludes(const types::Package& p) const {
 }
 
 errors::Result<std::shared_ptr<generator::Loader>> GeneratorArgs::NewBuilder() const {
-#ifdef TF_HAVE_PARSER
   auto b = MakeBuilder(*this);
   if (!b.ok()) return b.error();
   return std::shared_ptr<generator::Loader>(*b);
-#else
-  return errors::Error("no source loader in this build");
-#endif
 }
 
 errors::Error GeneratorArgs::Execute(const namer::NameSystems& nameSystems,
@@ -189,16 +181,10 @@ errors::Error GeneratorArgs::Execute(const namer::NameSystems& nameSystems,
     if (!argv.empty()) argv.erase(argv.begin());
     fs.Parse(argv);
   }
-#ifdef TF_HAVE_PARSER
   auto b = MakeBuilder(*this);
   if (!b.ok()) return fmt::Errorf("Failed making a parser: %v", b.error());
   (*b)->builder()->IncludeTestFiles = IncludeTestFiles;
   std::shared_ptr<generator::Loader> loader = *b;
-#else
-  auto nb = NewBuilder();
-  if (!nb.ok()) return fmt::Errorf("Failed making a parser: %v", nb.error());
-  std::shared_ptr<generator::Loader> loader = *nb;
-#endif
   auto c = generator::NewContext(loader, nameSystems, outputOrderName);
   if (!c.ok()) return fmt::Errorf("Failed making a context: %v", c.error());
   generator::Context* ctx = c->get();

@@ -181,11 +181,9 @@ TEST(Args, ExecuteReportsLoaderFailure) {
   });
   ASSERT_TRUE(err);
   EXPECT_TRUE(err.Message().starts_with("Failed making a parser: "));
-#ifdef TF_HAVE_PARSER
   EXPECT_TRUE(err.Message().starts_with(
       "Failed making a parser: unable to add directory \"/nonexistent/w2/pkg\": "))
       << err.Message();
-#endif
   EXPECT_FALSE(called);
 }
 

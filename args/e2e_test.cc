@@ -61,9 +61,6 @@ class accessorGen : public generator::DefaultGen {
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef TF_HAVE_PARSER
-    GTEST_SKIP() << "no source loader in this tree yet";
-#endif
     setenv("GOPATH", (fs::path(TF_SOURCE_DIR) / "args/testdata").c_str(), 1);
     setenv("GO111MODULE", "off", 1);
     out_ = ::testing::TempDir() + "/w2e2e-" + std::to_string(getpid());
