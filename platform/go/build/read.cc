@@ -23,6 +23,13 @@ class Scanner {
   bool more() const { return more_; }
 
   void Run() {
+    Scan();
+    if (errors_ > 1 && !more_)
+      info_->parse_error += " (and " + std::to_string(errors_ - 1) + " more errors)";
+  }
+
+ private:
+  void Scan() {
     if (s_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
     Skip();
     size_t start = i_;
@@ -68,7 +75,6 @@ class Scanner {
     info_->header.assign(s_.substr(0, i_));
   }
 
- private:
   // The next byte, or -1 at the end of the text (noting that more is needed).
   int Peek() {
     if (i_ < s_.size()) return static_cast<unsigned char>(s_[i_]);
@@ -161,8 +167,9 @@ class Scanner {
     std::string_view lit = s_.substr(start, i_ - start);
     std::string path;
     if (!UnquoteString(lit, &path) || !ValidImport(path)) {
-      Error(start, "invalid import path: " + std::string(lit));
-      return false;
+      // Go's parser reports this and reads on.
+      Report(start, "invalid import path: " + std::string(lit));
+      return true;
     }
     info_->imports.push_back(std::move(path));
     return true;
@@ -184,14 +191,49 @@ class Scanner {
     return true;
   }
 
+  // Whether p may be an import path: graphic characters only, no space
+  // and none of the characters that Go reserves.
   static bool ValidImport(std::string_view p) {
     static constexpr std::string_view kIllegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
     if (p.empty()) return false;
-    for (size_t k = 0; k < p.size(); ++k) {
+    for (size_t k = 0; k < p.size();) {
       unsigned char c = static_cast<unsigned char>(p[k]);
-      if (c <= ' ' || c == 0x7f || kIllegal.find(static_cast<char>(c)) != kIllegal.npos) return false;
-      if (p.substr(k, 3) == "\xEF\xBF\xBD") return false;
+      if (c < 0x80) {
+        if (c <= ' ' || c == 0x7f || kIllegal.find(static_cast<char>(c)) != kIllegal.npos) return false;
+        ++k;
+        continue;
+      }
+      uint32_t r;
+      size_t n;
+      if (!DecodeRune(p.substr(k), &r, &n) || !IsGraphicNonSpace(r)) return false;
+      k += n;
     }
+    return true;
+  }
+
+  static bool DecodeRune(std::string_view s, uint32_t* r, size_t* n) {
+    unsigned char c = static_cast<unsigned char>(s[0]);
+    size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (len == 0 || c >= 0xF5 || s.size() < len) return false;
+    uint32_t v = c & (0x7F >> len);
+    for (size_t i = 1; i < len; ++i) {
+      unsigned char d = static_cast<unsigned char>(s[i]);
+      if ((d & 0xC0) != 0x80) return false;
+      v = (v << 6) | (d & 0x3F);
+    }
+    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < kMin[len] || v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) return false;
+    *r = v;
+    *n = len;
+    return true;
+  }
+
+  // Non-ASCII runes that are not graphic or are spaces (controls, format
+  // characters, separators), and the replacement character.
+  static bool IsGraphicNonSpace(uint32_t r) {
+    if (r < 0xA1 || r == 0xAD || r == 0x1680 || r == 0xFFFD || r == 0xFEFF) return false;
+    if ((r >= 0x2000 && r <= 0x200F) || (r >= 0x2028 && r <= 0x202F) || (r >= 0x205F && r <= 0x2064)) return false;
+    if (r == 0x3000 || (r >= 0xFFF9 && r <= 0xFFFB) || (r >= 0xE000 && r <= 0xF8FF)) return false;
     return true;
   }
 
@@ -234,8 +276,16 @@ class Scanner {
     Error(i_, std::string("expected ") + what + ", found " + f);
   }
 
+  // A syntax error: the scan stops.
   void Error(size_t pos, std::string msg) {
     if (!error_.empty() || more_) return;
+    error_ = msg;
+    Report(pos, std::move(msg));
+  }
+
+  // Records an error at pos; the first is kept, the others counted.
+  void Report(size_t pos, std::string msg) {
+    if (more_ || errors_++ > 0) return;
     int line = 1, col = 1;
     for (size_t k = 0; k < pos && k < s_.size(); ++k) {
       // A final line break starts no line of its own.
@@ -246,7 +296,6 @@ class Scanner {
         ++col;
       }
     }
-    error_ = msg;
     info_->parse_error = filename_ + ":" + std::to_string(line) + ":" + std::to_string(col) + ": " + msg;
   }
 
@@ -300,6 +349,7 @@ class Scanner {
   bool more_ = false;
   bool newline_ = false;
   std::string error_;
+  int errors_ = 0;
 };
 
 int HexVal(char c) {
