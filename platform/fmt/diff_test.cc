@@ -1,6 +1,7 @@
 // Differential tests: the same cases through our fmt and through Go's fmt and
 // strconv (testdata/fmtref.go, built by the build into FMTREF).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -30,7 +31,7 @@ std::string Unhex(std::string_view s) {
 
 // Runs the Go reference on the lines and returns its decoded answers.
 std::vector<std::string> RunGo(const std::vector<std::string>& lines) {
-  std::string in = ::testing::TempDir() + "fmtref_in_" +
+  std::string in = ::testing::TempDir() + "fmtref_in_" + std::to_string(getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
   {
     std::ofstream f(in, std::ios::binary);

@@ -2,6 +2,7 @@
 // and through Go's path and path/filepath (testdata/pathref.go, built into
 // PATHREF by the build).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -43,7 +44,7 @@ TEST(PathDiff, AllShortPathsMatchGo) {
     cases.push_back({paths[i], paths[(i * 7) % paths.size()], ""});
     cases.push_back({"", paths[i], "../x"});
   }
-  std::string in = ::testing::TempDir() + "pathref_in";
+  std::string in = ::testing::TempDir() + "pathref_in_" + std::to_string(getpid());
   {
     std::ofstream f(in, std::ios::binary);
     for (const auto& c : cases) {

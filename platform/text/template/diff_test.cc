@@ -2,6 +2,7 @@
 // through Go's text/template (testdata/tmplref.go, built into TMPLREF by the
 // build); output and messages must match byte for byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -143,7 +144,7 @@ std::pair<std::string, std::string> Ours(const Case& c) {
 }
 
 void Compare(const std::vector<Case>& cases) {
-  std::string in = ::testing::TempDir() + "tmplref_in_" +
+  std::string in = ::testing::TempDir() + "tmplref_in_" + std::to_string(getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
   {
     std::ofstream f(in, std::ios::binary);
