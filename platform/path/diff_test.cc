@@ -37,6 +37,13 @@ TEST(PathDiff, AllShortPathsMatchGo) {
     }
     begin = end;
   }
+  // Bytes that are nothing special to the rules, but easy to mishandle.
+  const std::vector<std::string> awkward = {
+      "a/\xff/../b", std::string("/\0/./x", 6), " / ", "a\\b/..", "\xc3\xa9/./\xc3\xbc//",
+      "//\xff//", "a/b\n/..", "x.\xff", ".\t"};
+  for (const std::string& p : awkward) {
+    paths.push_back(p);
+  }
   // Join's cases: each path with a second element, some empty.
   std::vector<std::vector<std::string>> cases;
   for (size_t i = 0; i < paths.size(); ++i) {
