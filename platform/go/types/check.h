@@ -104,6 +104,8 @@ class Checker : public Resolver {
     Error(n ? n->Pos() : token::NoPos, msg);
   }
   std::string ExprString(const ast::Expr* e);
+  void ExprStringTo(std::string* out, const ast::Expr* e, int depth);
+  std::string ExprLeaf(const ast::Expr* e);
   Type* Invalid() { return Typ(BasicKind::Invalid); }
   Tuple* NewTuple() { return arena_.New<Tuple>(); }
 
@@ -119,6 +121,7 @@ class Checker : public Resolver {
   std::deque<DeclInfo> declStore_;
   std::vector<Object*> order_;  // package objects in source order
   std::vector<Scope*> fileScopes_;
+  std::vector<PkgName*> pkgNames_;
   std::deque<Scope> scopes_;
   // Methods by receiver base type name, in source order.
   std::map<std::string_view, std::vector<Func*>> methods_;

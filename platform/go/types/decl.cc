@@ -119,6 +119,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
           std::string_view stored = is->Name ? name : arena_.Intern(imp->Name());
           auto* pn = arena_.New<PkgName>(pkg_, stored, imp, is->Pos());
           if (fileScope->Insert(pn)) Errorf(is, fmt::Sprintf("%s redeclared in this block", std::string(stored)));
+          else pkgNames_.push_back(pn);
           continue;
         }
         if (auto* vs = spec->As<ast::ValueSpec>()) {
@@ -455,6 +456,12 @@ void Checker::Resolve(Named* n) {
 
 void Checker::Files(const std::vector<ast::File*>& files) {
   CollectObjects(files);
+  for (PkgName* pn : pkgNames_) {
+    if (Object* o = pkg_->scope()->Lookup(pn->name)) {
+      Error(o->pos, fmt::Sprintf("%s already declared through import of package %s",
+                                 std::string(pn->name), pn->imported->Path()));
+    }
+  }
   for (size_t i = 0; i < order_.size(); i++) ObjDecl(order_[i]);
   for (Func* m : allMethods_) MethodSig(m);
   // Methods on types that are not declared here.

@@ -109,24 +109,63 @@ void AppendUTF8(std::string* out, int64_t r) {
 }  // namespace
 
 std::string Checker::ExprString(const ast::Expr* e) {
-  if (!e) return "";
+  std::string s;
+  ExprStringTo(&s, e, 0);
+  return s;
+}
+
+// Appends the source form of e (shortened past a small depth: messages
+// need no more, and a long chain must not deepen the stack).
+void Checker::ExprStringTo(std::string* out, const ast::Expr* e, int depth) {
+  if (!e) return;
+  if (depth > 8) {
+    *out += "…";
+    return;
+  }
   switch (e->kind) {
-    case ast::NodeKind::Ident: return std::string(e->As<ast::Ident>()->Name);
-    case ast::NodeKind::BasicLit: return std::string(e->As<ast::BasicLit>()->Value);
     case ast::NodeKind::SelectorExpr:
-      return ExprString(e->As<ast::SelectorExpr>()->X) + "." +
-             std::string(e->As<ast::SelectorExpr>()->Sel->Name);
-    case ast::NodeKind::StarExpr: return "*" + ExprString(e->As<ast::StarExpr>()->X);
-    case ast::NodeKind::ParenExpr: return "(" + ExprString(e->As<ast::ParenExpr>()->X) + ")";
-    case ast::NodeKind::CallExpr: return ExprString(e->As<ast::CallExpr>()->Fun) + "(...)";
+      ExprStringTo(out, e->As<ast::SelectorExpr>()->X, depth + 1);
+      *out += ".";
+      *out += e->As<ast::SelectorExpr>()->Sel->Name;
+      return;
+    case ast::NodeKind::StarExpr:
+      *out += "*";
+      ExprStringTo(out, e->As<ast::StarExpr>()->X, depth + 1);
+      return;
+    case ast::NodeKind::ParenExpr:
+      *out += "(";
+      ExprStringTo(out, e->As<ast::ParenExpr>()->X, depth + 1);
+      *out += ")";
+      return;
+    case ast::NodeKind::CallExpr:
+      ExprStringTo(out, e->As<ast::CallExpr>()->Fun, depth + 1);
+      *out += "(...)";
+      return;
     case ast::NodeKind::BinaryExpr: {
       auto* b = e->As<ast::BinaryExpr>();
-      return ExprString(b->X) + " " + std::string(token::String(b->Op)) + " " + ExprString(b->Y);
+      ExprStringTo(out, b->X, depth + 1);
+      *out += " ";
+      *out += token::String(b->Op);
+      *out += " ";
+      ExprStringTo(out, b->Y, depth + 1);
+      return;
     }
     case ast::NodeKind::UnaryExpr: {
       auto* u = e->As<ast::UnaryExpr>();
-      return std::string(token::String(u->Op)) + ExprString(u->X);
+      *out += token::String(u->Op);
+      ExprStringTo(out, u->X, depth + 1);
+      return;
     }
+    default:
+      *out += ExprLeaf(e);
+      return;
+  }
+}
+
+std::string Checker::ExprLeaf(const ast::Expr* e) {
+  switch (e->kind) {
+    case ast::NodeKind::Ident: return std::string(e->As<ast::Ident>()->Name);
+    case ast::NodeKind::BasicLit: return std::string(e->As<ast::BasicLit>()->Value);
     default: return std::string(ast::KindName(e->kind));
   }
 }

@@ -41,8 +41,20 @@ Type* Default(Type* t) {
   }
 }
 
+namespace {
+// Embedding deeper than this is cut off (the methods below are left out)
+// rather than exhausting the stack.
+constexpr int kMaxEmbedding = 2000;
+thread_local int embedDepth = 0;
+}  // namespace
+
 const std::vector<Func*>& CompleteMethods(Interface* t) {
   if (t->state != 0) return t->state == 2 ? t->all : t->methods;
+  if (embedDepth > kMaxEmbedding) return t->methods;
+  struct Guard {
+    Guard() { embedDepth++; }
+    ~Guard() { embedDepth--; }
+  } guard;
   t->state = 1;
   std::vector<Func*> all = t->methods;
   auto add = [&all](Func* m) {

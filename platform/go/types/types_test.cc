@@ -101,10 +101,22 @@ TEST(TypesTest, BadInputIsReported) {
       {"method on missing type", "package p\nfunc (Missing) M() {}\n", "undefined: Missing"},
       {"generic without arguments", "package p\ntype L[T any] []T\nvar x L\n", "without instantiation"},
       {"wrong type argument count", "package p\ntype L[T any] []T\nvar x L[int, int]\n", "type arguments"},
+      {"import name taken", "package p\nimport \"q\"\nvar q = 1\n", "already declared through import"},
+      {"long non-constant chain", [] {
+         std::string s = "package p\nvar v = \"\"\nconst c = v";
+         for (int i = 0; i < 50000; i++) s += " + v";
+         return s + "\n";
+       }(), "is not constant"},
+      {"deep embedding", [] {
+         std::string s = "package p\n";
+         for (int i = 0; i < 3000; i++) s += "type I" + std::to_string(i) + " interface{ I" + std::to_string(i + 1) + " }\n";
+         return s + "type I3000 interface{ M() }\nvar x I0\nvar y = x.M\n";
+       }(), "nested too deeply"},
   };
   for (const Case& c : cases) {
     World w;
     w.sources["p"] = c.src;
+    w.sources["q"] = "package q\n";
     Package* p = w.Load("p");
     ASSERT_NE(p, nullptr) << c.name;
     EXPECT_NE(w.AllErrors().find(c.want), std::string::npos) << c.name << ":\n" << w.AllErrors();
