@@ -2,11 +2,13 @@
 //
 //   fmt::Sprintf("unable to add directory %q: %v", dir, err)
 //
-// Verbs: %v, %#v, %q, %s, %d, %t, %x, %X, %c, %U, %b, %o, %T and %%, with
-// Go's flags, widths, precisions and argument indexes. Arguments are strings,
-// lists of strings, integers, booleans, runes (fmt::Rune) and errors, each
-// printed as Go prints the matching Go value. A verb without an argument, or
-// of the wrong kind, prints as Go does ("%!d(string=x)", "%!v(MISSING)").
+// Verbs: %v, %#v, %q, %s, %d, %t, %x, %X, %c, %U, %b, %o, %O, %T, %p, %w (in
+// Errorf) and %%, with Go's flags, widths, precisions and argument indexes.
+// Arguments are strings, lists of strings, integers, booleans, runes
+// (fmt::Rune) and errors, each printed as Go prints the matching Go value; an
+// error is Go's *errors.errorString, an empty one Go's nil. A verb without an
+// argument, or of the wrong kind, prints as Go does ("%!d(string=x)",
+// "%!v(MISSING)"). Other pointers do not compile.
 #ifndef TWINFORGE_PLATFORM_FMT_FMT_H_
 #define TWINFORGE_PLATFORM_FMT_FMT_H_
 
