@@ -307,5 +307,61 @@ var use = (&G[string]{}).Put
   EXPECT_EQ(TypeString(g->methods[0]->sig()->recv->type), "*p.G[E]");
 }
 
+// Mutated declarations (tokens dropped, repeated or inserted) are checked
+// from the parser's partial trees: errors, never a crash or a hang.
+TEST(TypesTest, MutatedSourcesNeverCrash) {
+  const std::string base = R"(package p
+type List[T any] struct{ next *List[T]; val T }
+func (l *List[T]) Push(v T) *List[T]
+type Number interface{ ~int | ~float64 }
+func Sum[T Number](xs ...T) T
+type Mode uint32
+const ( A Mode = 1 << iota; B; C = A | B; D = ^uint8(0); E = "s" + "t"; F = len(E) * 2.0 )
+type S struct{ a [F]int; b map[string][]*S; c chan<- func(int) (S, error); List[int] }
+var x, y = Sum(1, 2), &S{}
+var z = y.b["k"][0].Push
+type I interface{ M(); N() I; Number }
+)";
+  std::vector<std::string> toks;
+  for (size_t i = 0, j; i < base.size(); i = j + 1) {
+    j = base.find(' ', i);
+    if (j == std::string::npos) j = base.size();
+    toks.push_back(base.substr(i, j - i));
+  }
+  const char* inserts[] = {"*", "[", "]", "(", ")", "{", "}", "T", "type", "=", "1<<99", "...", "chan",
+                           "func", "interface{", "~", "|", ",", "iota", "x", "-", "S"};
+  uint32_t seed = 12345;
+  auto rnd = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % n;
+  };
+  int checkedFiles = 0;
+  for (int round = 0; round < 400; round++) {
+    std::vector<std::string> t = toks;
+    for (uint32_t k = 0, n = 1 + rnd(4); k < n; k++) {
+      uint32_t i = 1 + rnd(uint32_t(t.size() - 1));
+      switch (rnd(3)) {
+        case 0: t.erase(t.begin() + i); break;
+        case 1: t.insert(t.begin() + i, inserts[rnd(std::size(inserts))]); break;
+        default: t[i] = t[rnd(uint32_t(t.size()))]; break;
+      }
+    }
+    std::string src;
+    for (auto& w : t) src += w + " ";
+    token::FileSet fset;
+    parser::ParseResult pr = parser::ParseFile(&fset, "m.go", src, parser::SkipFuncBodies);
+    if (!pr.file || !pr.file->Name) continue;
+    Config conf;
+    conf.importer = [](const std::string& p) { return errors::Result<Package*>(errors::Error("no " + p)); };
+    auto checked = Check(conf, "p", &fset, {pr.file.get()});
+    ASSERT_TRUE(checked.has_value()) << src;
+    checkedFiles++;
+    for (std::string_view name : checked.value()->scope()->Names()) {
+      TypeString(checked.value()->scope()->Lookup(name)->type);  // printable, too
+    }
+  }
+  EXPECT_GT(checkedFiles, 300);
+}
+
 }  // namespace
 }  // namespace types
