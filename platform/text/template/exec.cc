@@ -251,6 +251,7 @@ Val State::ValidateType(const Val& value, const Func* param) {
       if (v.kind() == Value::Kind::kString) return Val{v};
       break;
     case Func::Param::kPointer:
+      if (param->pointer == nullptr) return Val{v};
       if (v.kind() == Value::Kind::kPointer &&
           (v.pointer_type() == param->pointer || v.pointer_type()->name == param->pointer->name)) {
         return Val{v};

@@ -64,6 +64,7 @@ class Value {
   // A struct value of the named type ("main.Rec") with the given fields.
   static Value MakeRecord(std::string type_name, Fields fields);
   // An opaque pointer of the given kind; p may be null (Go's typed nil).
+  // Without a kind it is no value.
   static Value Pointer(const void* p, const PointerType* type);
 
   Kind kind() const { return kind_; }

@@ -165,6 +165,7 @@ Value Value::MakeRecord(std::string type_name, Fields fields) {
 
 Value Value::Pointer(const void* p, const PointerType* type) {
   Value out;
+  if (type == nullptr) return out;
   out.kind_ = Kind::kPointer;
   out.ptr_ = p;
   out.ptype_ = type;
@@ -233,14 +234,15 @@ Func Func::String(std::function<errors::Result<Value>(const std::string&)> fn) {
 }
 
 Func Func::Pointer(const PointerType* t, std::function<errors::Result<Value>(const void*)> fn) {
-  return Func{Param::kPointer, t, [fn = std::move(fn)](const Value& v) { return fn(v.pointer()); }};
+  return Func{t != nullptr ? Param::kPointer : Param::kAny, t,
+              [fn = std::move(fn)](const Value& v) { return fn(v.pointer()); }};
 }
 
 std::string Func::ParamType() const {
   switch (param) {
     case Param::kAny: return "interface {}";
     case Param::kString: return "string";
-    case Param::kPointer: return pointer->name;
+    case Param::kPointer: return pointer != nullptr ? pointer->name : "interface {}";
   }
   return "";
 }
