@@ -46,6 +46,11 @@ class Checker : public Resolver {
   const errors::Error& FirstError() const { return first_; }
 
   // decl.cc
+  DeclInfo* NewDecl(Scope* fileScope) {
+    declStore_.emplace_back();
+    declStore_.back().fileScope = fileScope;
+    return &declStore_.back();
+  }
   void CollectObjects(const std::vector<ast::File*>& files);
   void ObjDecl(Object* obj);
   void ConstDecl(Const* obj, DeclInfo* d);

@@ -57,8 +57,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
     };
     for (ast::Decl* decl : file->Decls) {
       if (auto* fd = decl->As<ast::FuncDecl>()) {
-        declStore_.push_back({fileScope});
-        DeclInfo* d = &declStore_.back();
+        DeclInfo* d = NewDecl(fileScope);
         d->fdecl = fd;
         auto* f = arena_.New<Func>(pkg_, fd->Name->Name, nullptr, fd->Name->NamePos);
         f->decl = fd;
@@ -68,12 +67,10 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
           if (const ast::Ident* base = ReceiverBase(fd->Recv)) methods_[base->Name].push_back(f);
           continue;
         }
-        if (fd->Name->Name == "init" || fd->Name->Name == "main" && pkg_->Name() == "main") {
-          if (fd->Name->Name == "init") {
-            decls_[f] = d;
-            allMethods_.push_back(f);  // checked for errors only
-            continue;
-          }
+        if (fd->Name->Name == "init") {  // not declared; checked for errors only
+          decls_[f] = d;
+          allMethods_.push_back(f);
+          continue;
         }
         declare(f, d);
         continue;
@@ -127,8 +124,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
             if (vs->Type || !vs->Values.empty()) last = vs;
             for (size_t i = 0; i < vs->Names.size(); i++) {
               ast::Ident* name = vs->Names[i];
-              declStore_.push_back({fileScope});
-              DeclInfo* d = &declStore_.back();
+              DeclInfo* d = NewDecl(fileScope);
               d->iota = int64_t(si);
               if (last) {
                 d->typ = last->Type;
@@ -143,8 +139,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
           std::vector<Var*> lhs;
           DeclInfo* shared = nullptr;
           if (vs->Values.size() == 1 && vs->Names.size() > 1) {
-            declStore_.push_back({fileScope});
-            shared = &declStore_.back();
+            shared = NewDecl(fileScope);
             shared->typ = vs->Type;
             shared->init = vs->Values[0];
           }
@@ -153,8 +148,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
             auto* v = arena_.New<Var>(pkg_, name->Name, nullptr, name->NamePos);
             DeclInfo* d = shared;
             if (!d) {
-              declStore_.push_back({fileScope});
-              d = &declStore_.back();
+              d = NewDecl(fileScope);
               d->typ = vs->Type;
               if (i < vs->Values.size()) d->init = vs->Values[i];
             }
@@ -164,8 +158,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
           continue;
         }
         if (auto* ts = spec->As<ast::TypeSpec>()) {
-          declStore_.push_back({fileScope});
-          DeclInfo* d = &declStore_.back();
+          DeclInfo* d = NewDecl(fileScope);
           d->tspec = ts;
           auto* tn = arena_.New<TypeName>(pkg_, ts->Name->Name, nullptr, ts->Name->NamePos);
           tn->isAlias = token::IsValid(ts->Assign);
@@ -414,7 +407,7 @@ void Checker::ValidType(Named* n) {
       depth--;
       return ok;
     }
-  } w{this, n};
+  } w{this, n, 0, {}};
   if (n->underlying && !w.Walk(n->underlying)) {
     Error(n->obj->pos, fmt::Sprintf("invalid recursive type %s", std::string(n->obj->name)));
     n->underlying = Invalid();
