@@ -64,18 +64,24 @@ class accessorGen : public generator::DefaultGen {
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("GOPATH", (fs::path(TF_SOURCE_DIR) / "args/testdata").c_str(), 1);
-    setenv("GO111MODULE", "off", 1);
-    out_ = ::testing::TempDir() + "/w2e2e-" + std::to_string(getpid());
+    // A workspace of its own, so that the files go to the default output
+    // base, beside the fixture's sources.
+    out_ = ::testing::TempDir() + "w2e2e-" + std::to_string(getpid());
     fs::remove_all(out_);
     fs::create_directories(out_);
+    fs::copy(fs::path(TF_SOURCE_DIR) / "args/testdata/src", out_ + "/src",
+             fs::copy_options::recursive);
+    setenv("GOPATH", out_.c_str(), 1);
+    setenv("GO111MODULE", "off", 1);
+  }
+  void TearDown() override {
+    if (!HasFailure() && !out_.empty()) fs::remove_all(out_);
   }
 
   errors::Error Run(bool verify) {
     auto a = Default();
     a->WithoutDefaultFlagParsing();
     a->InputDirs = {"example.com/fixture/..."};
-    a->OutputBase = out_;
     a->OutputFileBaseName = "zz_accessors";
     a->GoHeaderFilePath = std::string(TF_SOURCE_DIR) + "/args/testdata/boilerplate.go.txt";
     a->VerifyOnly = verify;
@@ -104,16 +110,18 @@ class EndToEnd : public ::testing::Test {
     });
   }
 
-  std::string File() const { return out_ + "/example.com/fixture/zz_accessors.go"; }
+  std::string File() const { return out_ + "/src/example.com/fixture/zz_accessors.go"; }
 
   std::string out_;
   std::vector<std::string> inputs_;
 };
 
-std::string Gofmt(const std::string& file) {
-  std::string gofmt = std::string(TF_GOROOT) + "/bin/gofmt";
-  if (!fs::exists(gofmt)) gofmt = "gofmt";
-  std::string cmd = gofmt + " -l '" + file + "' 2>&1";
+std::string Tool(const std::string& name) {
+  std::string p = std::string(TF_GOROOT) + "/bin/" + name;
+  return fs::exists(p) ? p : name;
+}
+
+std::string Output(const std::string& cmd) {
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buf[4096];
@@ -143,7 +151,11 @@ TEST_F(EndToEnd, WriteVerifyAndDetectEdits) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("func (in *Pod) GetTags() []string {"), std::string::npos);
-  EXPECT_EQ(Gofmt(File()), "");
+  EXPECT_EQ(Output(Tool("gofmt") + " -l '" + File() + "' 2>&1"), "");
+  // The generated file compiles with its package.
+  EXPECT_EQ(Output("cd '" + out_ + "' && GOCACHE='" + std::string(TF_BINARY_DIR) +
+                   "/gocache' GOFLAGS= " + Tool("go") + " build example.com/fixture 2>&1"),
+            "");
 
   EXPECT_FALSE(Run(true)) << "verify after write";
 
@@ -188,12 +200,13 @@ TEST_F(EndToEnd, EmptyPackageListWritesNothing) {
   auto a = Default();
   a->WithoutDefaultFlagParsing();
   a->InputDirs = {"example.com/fixture"};
-  a->OutputBase = out_;
+  a->OutputBase = out_ + "/empty";
+  fs::create_directories(a->OutputBase);
   EXPECT_FALSE(a->Execute({}, "public", [](generator::Context* c, GeneratorArgs*) {
     EXPECT_TRUE(c->Order.empty());  // no system bears the canonical name
     return generator::Packages{};
   }));
-  EXPECT_TRUE(fs::is_empty(out_));
+  EXPECT_TRUE(fs::is_empty(a->OutputBase));
 }
 
 // Runs the helper with argv (argv[0] included, possibly none at all);
