@@ -37,7 +37,7 @@ TEST(ImportsTest, CorpusMatchesGoimports) {
     std::string name = in.stem().string();
     fs::path go = tmp / (name + ".go"), want = tmp / (name + ".want");
     fs::copy_file(in, go, fs::copy_options::overwrite_existing);
-    std::string cmd = "cd '" + tmp.string() + "' && GO111MODULE=off GOFLAGS= GOPATH='" +
+    std::string cmd = "cd '" + tmp.string() + "' && GO111MODULE=off GOFLAGS= GOCACHE='" + (tmp / "gocache").string() + "' GOPATH='" +
                       (tmp / "gopath").string() + "' goimports '" + go.string() + "' >'" +
                       want.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
