@@ -2,6 +2,7 @@
 #include "platform/go/format/format.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +14,12 @@
 namespace {
 
 std::string Gofmt(const std::string& src, bool* ok) {
+  // Test cases run as parallel processes: each call gets its own files.
+  static int calls = 0;
   std::string dir = std::string(TF_BINARY_DIR) + "/format_test_tmp";
   std::system(("mkdir -p " + dir).c_str());
-  std::string in = dir + "/in.go", out = dir + "/out.txt";
+  std::string stem = dir + "/" + std::to_string(getpid()) + "_" + std::to_string(calls++);
+  std::string in = stem + ".go", out = stem + ".out";
   {
     std::ofstream f(in, std::ios::binary);
     f << src;
@@ -24,6 +28,8 @@ std::string Gofmt(const std::string& src, bool* ok) {
   std::ifstream f(out, std::ios::binary);
   std::stringstream s;
   s << f.rdbuf();
+  std::remove(in.c_str());
+  std::remove(out.c_str());
   return s.str();
 }
 
