@@ -247,6 +247,8 @@ bool InNestedModule(const std::string& base, const std::string& dir) {
   return false;
 }
 
+}  // namespace
+
 // Runs "go list -m all" once in the main module, without network, to learn
 // every module's directory.
 void ListModules(const Context& ctxt, ModuleState& st, const MainModule& main) {
@@ -268,8 +270,6 @@ void ListModules(const Context& ctxt, ModuleState& st, const MainModule& main) {
     st.listed_dirs.emplace(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
   }
 }
-
-}  // namespace
 
 const std::map<std::string, std::string>& BuildList(const Context& ctxt, ModuleState& st,
                                                      const MainModule& main) {

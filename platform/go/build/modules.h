@@ -104,6 +104,10 @@ bool ModuleImportPathOfDir(const Context& ctxt, ModuleState& st, const std::stri
 const std::map<std::string, std::string>& BuildList(const Context& ctxt, ModuleState& st,
                                                      const MainModule& main);
 
+// Runs "go list -m all" in the main module once per state, offline, and
+// records each module's directory in st.listed_dirs.
+void ListModules(const Context& ctxt, ModuleState& st, const MainModule& main);
+
 // GOMODCACHE, else GOPATH[0]/pkg/mod.
 std::string ModCacheDir(const Context& ctxt);
 

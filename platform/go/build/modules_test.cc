@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/go/build/build.h"
+#include "platform/go/build/sys.h"
 #include "platform/go/build/testutil.h"
 
 namespace build {
@@ -320,6 +321,25 @@ TEST_F(ModuleTest, Workspace) {
   p = c.Import("example.com/x", t.Path("w2"), FindOnly);
   EXPECT_EQ(p.error().Message(), "cannot load module ./missing listed in go.work file: open " +
                                      t.Path("w2/missing/go.mod") + ": no such file or directory");
+}
+
+// The one "go list" call: the go command's own view of the module graph.
+TEST_F(ModuleTest, GoListRunsOnceOffline) {
+  if (!sys::IsFile(std::string(TF_GOROOT_FOR_TESTS) + "/bin/go")) GTEST_SKIP() << "no go toolchain";
+  c.GOROOT = TF_GOROOT_FOR_TESTS;
+  t.Write("l/go.mod", "module example.com/l\n\ngo 1.19\n\nrequire example.com/dep v1.0.0\n\n"
+                      "replace example.com/dep => ../dep\n");
+  ModuleState st;
+  auto main = MainModuleFor(c, st, t.Path("l"));
+  ASSERT_TRUE(main.ok() && *main);
+  ListModules(c, st, **main);
+  EXPECT_TRUE(st.listed);
+  EXPECT_EQ(st.listed_dirs["example.com/l"], t.Path("l"));
+  EXPECT_EQ(st.listed_dirs["example.com/dep"], t.Path("dep"));
+  // Once only: a second call does not run it again.
+  st.listed_dirs.clear();
+  ListModules(c, st, **main);
+  EXPECT_TRUE(st.listed_dirs.empty());
 }
 
 TEST_F(ModuleTest, ModuleCacheDefaultsToFirstGopathEntry) {
