@@ -467,15 +467,19 @@ errors::Error ReadGoInfo(const std::string& filename, GoInfo* info) {
     if (!sc.more()) break;
     chunk *= 2;
   }
-  if (!info->parse_error.empty()) {
-    // Like the compiler, look at the whole file for a NUL before trusting
-    // the message.
-    while (!r.eof())
-      if (auto err = r.Read(&buf, 1 << 16)) return errors::Error("read " + filename + ": " + err.Message());
-    info->header = buf;
+  const errors::Error nul("read " + filename + ": unexpected NUL in input");
+  if (info->parse_error.empty()) {
+    if (info->header.find('\0') != std::string::npos) return nul;
+    return {};
   }
-  if (info->header.find('\0') != std::string::npos)
-    return errors::Error("read " + filename + ": unexpected NUL in input");
+  // A file that does not parse is read whole, as Go's reader does: a NUL
+  // anywhere in it is the error to report.
+  for (size_t from = 0;; from = buf.size()) {
+    if (buf.find('\0', from) != std::string::npos) return nul;
+    if (r.eof()) break;
+    if (auto err = r.Read(&buf, 1 << 16)) return errors::Error("read " + filename + ": " + err.Message());
+  }
+  info->header = std::move(buf);
   return {};
 }
 

@@ -88,6 +88,14 @@ TEST(ReadGoInfo, Errors) {
   GoInfo info;
   auto err = ReadGoInfo(t.Path("nul.go"), &info);
   EXPECT_EQ(err.Message(), "read " + t.Path("nul.go") + ": unexpected NUL in input");
+  // A syntax error first, then a NUL further on: the NUL is reported.
+  t.Write("late.go", "package p\nimport (\n" + std::string(100000, ' ') + std::string("\x00", 1));
+  err = ReadGoInfo(t.Path("late.go"), &info);
+  EXPECT_EQ(err.Message(), "read " + t.Path("late.go") + ": unexpected NUL in input");
+  // A FIFO named like a source file neither hangs nor counts as one.
+  ASSERT_EQ(mkfifo(t.Path("fifo.go").c_str(), 0644), 0);
+  err = ReadGoInfo(t.Path("fifo.go"), &info);
+  EXPECT_EQ(err.Message(), "open " + t.Path("fifo.go") + ": not a regular file");
   err = ReadGoInfo(t.Path("missing.go"), &info);
   EXPECT_EQ(err.Message(), "open " + t.Path("missing.go") + ": no such file or directory");
 }

@@ -130,11 +130,15 @@ FileReader::~FileReader() {
 
 errors::Error FileReader::Open(const std::string& path) {
   path_ = path;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO without a writer cannot hang the open.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) return PathError("open", path, errno);
   struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode))
-    return PathError("read", path, EISDIR);
+  if (::fstat(fd_, &st) != 0) return PathError("stat", path, errno);
+  if (S_ISDIR(st.st_mode)) return PathError("read", path, EISDIR);
+  // Devices, FIFOs and sockets are no source files (and may never end).
+  if (!S_ISREG(st.st_mode)) return errors::Error("open " + path + ": not a regular file");
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   return {};
 }
 
