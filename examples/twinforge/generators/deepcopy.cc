@@ -1,0 +1,414 @@
+// Package selection, type selection and the per-type copy methods. Every
+// trace of the generator is written from this file.
+#include "examples/twinforge/generators/deepcopy.h"
+
+#include <algorithm>
+#include <any>
+
+#include "generator/default_package.h"
+#include "generator/import_tracker.h"
+#include "jotter/jotter.h"
+#include "platform/fmt/fmt.h"
+#include "sets/string.h"
+#include "types/comments.h"
+
+namespace generators {
+
+namespace {
+
+std::vector<std::string> typeTagLines(const types::Type* t) {
+  std::vector<std::string> lines;
+  lines.reserve(t->SecondClosestCommentLines.size() + t->CommentLines.size());
+  lines.insert(lines.end(), t->SecondClosestCommentLines.begin(),
+               t->SecondClosestCommentLines.end());
+  lines.insert(lines.end(), t->CommentLines.begin(), t->CommentLines.end());
+  return lines;
+}
+
+std::vector<std::string> tagValues(const std::vector<std::string>& lines, std::string_view key) {
+  auto tags = types::ExtractCommentTags("+", lines);
+  auto it = tags.find(std::string(key));
+  if (it == tags.end()) return {};
+  return std::move(it->second);
+}
+
+std::vector<std::string_view> splitAll(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  for (;;) {
+    size_t i = s.find(sep);
+    out.push_back(s.substr(0, i));
+    if (i == std::string_view::npos) return out;
+    s.remove_prefix(i + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<enabledTagValue> extractEnabledTag(const std::vector<std::string>& lines) {
+  std::vector<std::string> values = tagValues(lines, tagEnabledName);
+  if (values.empty()) return std::nullopt;
+  if (values.size() > 1) {
+    jotter::Fatalf("Found %d %s tags: %q", static_cast<int>(values.size()), tagEnabledName,
+                   values);
+  }
+  std::vector<std::string_view> pieces = splitAll(values[0], ',');
+  enabledTagValue tag;
+  tag.value = std::string(pieces[0]);
+  for (size_t i = 1; i < pieces.size(); i++) {
+    std::string_view piece = pieces[i];
+    size_t eq = piece.find('=');
+    std::string_view key = piece.substr(0, eq);
+    std::string_view val = eq == std::string_view::npos ? "" : piece.substr(eq + 1);
+    if (key != "register") jotter::Fatalf("Unsupported %s param: %q", tagEnabledName, piece);
+    if (val != "false") tag.register_ = true;
+  }
+  return tag;
+}
+
+std::optional<enabledTagValue> extractEnabledTypeTag(const types::Type* t) {
+  return extractEnabledTag(typeTagLines(t));
+}
+
+std::vector<std::string> extractInterfacesTag(const types::Type* t) {
+  std::vector<std::string> result;
+  for (const std::string& v : tagValues(typeTagLines(t), interfacesTagName)) {
+    if (v.empty()) continue;
+    for (std::string_view item : splitAll(v, ',')) {
+      if (!item.empty()) result.emplace_back(item);
+    }
+  }
+  return result;
+}
+
+errors::Result<bool> extractNonPointerInterfaces(const types::Type* t) {
+  std::vector<std::string> values = tagValues(typeTagLines(t), interfacesNonPointerTagName);
+  if (values.empty()) return false;
+  bool result = values[0] == "true";
+  for (const std::string& v : values) {
+    if ((v == "true") != result) {
+      return fmt::Errorf("contradicting %v value %q found to previous value %v",
+                         interfacesNonPointerTagName, v, result);
+    }
+  }
+  return result;
+}
+
+std::string outputPackagePath(const types::Package& p, std::string_view outputBase) {
+  std::string_view src = p.SourcePath;
+  if (src.starts_with(outputBase)) {
+    std::string_view rest = src.substr(outputBase.size());
+    if (rest.find("/vendor/") != std::string_view::npos) return std::string(rest);
+  }
+  return p.Path;
+}
+
+// The package's own declared name when the loader knows it, so that a
+// directory such as foo-bar or v1 holding "package api" still compiles;
+// else the last path element up to its first ".".
+std::string outputPackageName(const types::Package& p) {
+  if (!p.Name.empty()) return p.Name;
+  std::string_view last = p.Path;
+  if (size_t slash = last.rfind('/'); slash != std::string_view::npos) {
+    last.remove_prefix(slash + 1);
+  }
+  return std::string(last.substr(0, last.find('.')));
+}
+
+generator::Packages Packages(generator::Context* c, args::GeneratorArgs* arguments) {
+  errors::Result<std::string> boilerplate = arguments->LoadGoBoilerplate();
+  if (!boilerplate.ok()) jotter::Fatalf("Failed loading boilerplate: %v", boilerplate.error());
+
+  sets::String inputs = sets::NewString();
+  inputs.Insert(c->Inputs);
+  std::string header =
+      fmt::Sprintf("// +build !%s\n\n", arguments->GeneratedBuildTag) + boilerplate.value();
+
+  std::vector<std::string> boundingDirs;
+  if (auto* custom = std::any_cast<std::shared_ptr<CustomArgs>>(&arguments->CustomArgs);
+      custom && *custom) {
+    if (!(*custom)->BoundingDirsGiven) (*custom)->BoundingDirs = c->Inputs;
+    for (const std::string& d : (*custom)->BoundingDirs) {
+      std::string_view v = d;
+      while (v.ends_with('/')) v.remove_suffix(1);
+      boundingDirs.emplace_back(v);
+    }
+  }
+
+  generator::Packages packages;
+  const auto& universe = c->Universe->Packages();
+  // Sorted, so that two runs on one input meet the packages (and their
+  // messages) in the same order.
+  for (const std::string& path : inputs.List()) {
+    jotter::V(5).Infof("Considering pkg %q", path);
+    auto found = universe.find(path);
+    if (found == universe.end()) continue;
+    const types::Package* pkg = found->second;
+
+    std::optional<enabledTagValue> ptag = extractEnabledTag(pkg->Comments);
+    if (ptag) {
+      if (ptag->value != "package") {
+        jotter::Fatalf("Package %v: unsupported %s value: %q", path, tagEnabledName, ptag->value);
+      }
+      jotter::V(5).Infof("  tag.value: %q, tag.register: %t", ptag->value, ptag->register_);
+    } else {
+      jotter::V(5).Infof("  no tag");
+    }
+
+    bool pkgNeedsGeneration = ptag && ptag->value == "package";
+    if (!pkgNeedsGeneration) {
+      for (const auto& [name, t] : pkg->Types) {  // sorted by name
+        jotter::V(5).Infof("  considering type %q", t->String());
+        std::optional<enabledTagValue> ttag = extractEnabledTypeTag(t);
+        if (ttag && ttag->value == "true") {
+          jotter::V(5).Infof("    tag=true");
+          if (!copyableType(t)) {
+            jotter::Fatalf("Type %v requests deepcopy generation but is not copyable",
+                           t->String());
+          }
+          pkgNeedsGeneration = true;
+          break;
+        }
+      }
+    }
+    if (!pkgNeedsGeneration) continue;
+    jotter::V(3).Infof("Package %q needs generation", path);
+
+    auto p = std::make_shared<generator::DefaultPackage>();
+    p->PackageName = outputPackageName(*pkg);
+    p->PackagePath = outputPackagePath(*pkg, arguments->OutputBase);
+    p->HeaderText = header;
+    std::string base = arguments->OutputFileBaseName;
+    std::string pkgPath = pkg->Path;
+    bool allTypes = ptag && ptag->value == "package";
+    bool registerTypes = ptag && ptag->register_;
+    p->GeneratorFunc = [base, pkgPath, boundingDirs, allTypes, registerTypes](generator::Context*) {
+      return std::vector<std::shared_ptr<generator::Generator>>{
+          NewGenDeepCopy(base, pkgPath, boundingDirs, allTypes, registerTypes)};
+    };
+    p->FilterFunc = [pkgPath](generator::Context*, const types::Type* t) {
+      return t->Name.Package == pkgPath;
+    };
+    packages.push_back(std::move(p));
+  }
+  return packages;
+}
+
+genDeepCopy::genDeepCopy(std::string sanitizedName, std::string targetPackage,
+                         std::vector<std::string> boundingDirs, bool allTypes, bool registerTypes)
+    : DefaultGen(std::move(sanitizedName)),
+      targetPackage_(std::move(targetPackage)),
+      boundingDirs_(std::move(boundingDirs)),
+      allTypes_(allTypes),
+      registerTypes_(registerTypes),
+      imports_(generator::NewImportTracker()) {}
+
+std::shared_ptr<genDeepCopy> NewGenDeepCopy(std::string sanitizedName, std::string targetPackage,
+                                            std::vector<std::string> boundingDirs, bool allTypes,
+                                            bool registerTypes) {
+  return std::make_shared<genDeepCopy>(std::move(sanitizedName), std::move(targetPackage),
+                                       std::move(boundingDirs), allTypes, registerTypes);
+}
+
+bool genDeepCopy::Filter(generator::Context*, const types::Type* t) {
+  bool enabled = allTypes_;
+  if (!enabled) {
+    std::optional<enabledTagValue> tag = extractEnabledTypeTag(t);
+    enabled = tag && tag->value == "true";
+  }
+  if (!enabled) return false;
+  if (!copyableType(t)) {
+    jotter::V(2).Infof("Type %v is not copyable", t->String());
+    return false;
+  }
+  jotter::V(4).Infof("Type %v is copyable", t->String());
+  return true;
+}
+
+bool genDeepCopy::needsGeneration(const types::Type* t) const {
+  std::optional<enabledTagValue> tag = extractEnabledTypeTag(t);
+  std::string value = tag ? tag->value : "";
+  if (tag && value != "true" && value != "false") {
+    jotter::Fatalf("Type %v: unsupported %s value: %q", t->String(), tagEnabledName, value);
+  }
+  if (allTypes_ && value == "false") {
+    jotter::V(5).Infof("Not generating for type %v because type opted out", t->String());
+    return false;
+  }
+  if (!allTypes_ && value != "true") {
+    jotter::V(5).Infof("Not generating for type %v because type did not opt in", t->String());
+    return false;
+  }
+  return true;
+}
+
+std::optional<namer::NameSystems> genDeepCopy::Namers(generator::Context*) {
+  return namer::NameSystems{{"raw", namer::NewRawNamer(targetPackage_, imports_)}};
+}
+
+std::vector<std::string> genDeepCopy::Imports(generator::Context*) {
+  std::vector<std::string> lines;
+  const std::string quoted = "\"" + targetPackage_ + "\"";
+  for (std::string& line : imports_->ImportLines()) {
+    if (line == targetPackage_ || std::string_view(line).ends_with(quoted)) continue;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+errors::Error genDeepCopy::Init(generator::Context*, generator::Writer*) { return {}; }
+
+namespace {
+
+generator::Args argsFromType(std::initializer_list<const types::Type*> ts) {
+  generator::Args a;
+  int i = 1;
+  for (const types::Type* t : ts) {
+    if (i == 1) a.emplace("type", generator::TypeValue(t));
+    a.emplace(fmt::Sprintf("type%d", i++), generator::TypeValue(t));
+  }
+  return a;
+}
+
+}  // namespace
+
+errors::Result<std::vector<types::Type*>> genDeepCopy::deepCopyableInterfacesInner(
+    generator::Context* c, types::Type* t) {
+  std::vector<types::Type*> result;
+  if (t->Kind != types::Struct) return result;
+  for (const std::string& name : extractInterfacesTag(t)) {
+    types::Name n = types::ParseFullyQualifiedName(name);
+    (void)c->AddDir(n.Package);  // a package that cannot load has no types
+    types::Type* it = c->Universe->Type(n);
+    if (it->Kind != types::Interface) {
+      return fmt::Errorf("type %q in %s tag of type %s is not an interface, but: %q", name,
+                         interfacesTagName, t->String(), it->Kind);
+    }
+    imports_->AddType(it);
+    result.push_back(it);
+  }
+  return result;
+}
+
+errors::Result<genDeepCopy::interfaceList> genDeepCopy::deepCopyableInterfaces(
+    generator::Context* c, types::Type* t) {
+  auto inner = deepCopyableInterfacesInner(c, t);
+  if (!inner.ok()) return inner.error();
+  interfaceList list;
+  list.types = std::move(inner.value());
+  auto byText = [](const types::Type* a, const types::Type* b) { return a->String() < b->String(); };
+  std::sort(list.types.begin(), list.types.end(), byText);
+  list.types.erase(std::unique(list.types.begin(), list.types.end(),
+                               [](const types::Type* a, const types::Type* b) {
+                                 return a->String() == b->String();
+                               }),
+                   list.types.end());
+  // One method per simple name: two interfaces that share it would give
+  // the type two methods of one name.
+  for (size_t i = 0; i < list.types.size(); i++) {
+    for (size_t j = i + 1; j < list.types.size(); j++) {
+      if (list.types[i]->Name.Name == list.types[j]->Name.Name) {
+        return fmt::Errorf("interfaces %q and %q in %s tag of type %s share the name %s",
+                           list.types[i]->String(), list.types[j]->String(), interfacesTagName,
+                           t->String(), list.types[i]->Name.Name);
+      }
+    }
+  }
+  auto nonPointer = extractNonPointerInterfaces(t);
+  if (!nonPointer.ok()) return nonPointer.error();
+  list.nonPointerReceiver = nonPointer.value();
+  return list;
+}
+
+errors::Error genDeepCopy::GenerateType(generator::Context* c, types::Type* t,
+                                        generator::Writer* w) {
+  if (!needsGeneration(t)) return {};
+  jotter::V(5).Infof("Generating deepcopy function for type %v", t->String());
+
+  generator::SnippetWriter sw(w, c, "$", "$");
+  const generator::Args args = argsFromType({t});
+  const bool reference = isReference(t);
+
+  if (!deepCopyIntoMethodOrDie(t)) {
+    sw.Do("// DeepCopyInto is an autogenerated deepcopy function, copying the receiver, writing "
+          "into out. in must be non-nil.\n",
+          args);
+    if (reference) {
+      sw.Do("func (in $.type|raw$) DeepCopyInto(out *$.type|raw$) {\n", args);
+      sw.Do("{in:=&in\n", args);
+    } else {
+      sw.Do("func (in *$.type|raw$) DeepCopyInto(out *$.type|raw$) {\n", args);
+    }
+    if (const types::Signature* sig = deepCopyMethodOrDie(t)) {
+      if (sig->Receiver && sig->Receiver->Kind == types::Pointer) {
+        sw.Do("clone := in.DeepCopy()\n", args);
+        sw.Do("*out = *clone\n", args);
+      } else {
+        sw.Do("*out = in.DeepCopy()\n", args);
+      }
+    } else {
+      generateFor(t, sw);
+    }
+    sw.Do("return\n", args);
+    if (reference) sw.Do("}\n", args);
+    sw.Do("}\n\n", args);
+  }
+
+  if (!deepCopyMethodOrDie(t)) {
+    sw.Do("// DeepCopy is an autogenerated deepcopy function, copying the receiver, creating a "
+          "new $.type|raw$.\n",
+          args);
+    if (reference) {
+      sw.Do("func (in $.type|raw$) DeepCopy() $.type|raw$ {\n", args);
+    } else {
+      sw.Do("func (in *$.type|raw$) DeepCopy() *$.type|raw$ {\n", args);
+    }
+    sw.Do("if in == nil { return nil }\n", args);
+    sw.Do("out := new($.type|raw$)\n", args);
+    sw.Do("in.DeepCopyInto(out)\n", args);
+    sw.Do(reference ? "return *out\n" : "return out\n", args);
+    sw.Do("}\n\n", args);
+  }
+
+  auto interfaces = deepCopyableInterfaces(c, t);
+  if (!interfaces.ok()) return interfaces.error();
+  for (const types::Type* iface : interfaces->types) {
+    const std::string& n = iface->Name.Name;
+    const generator::Args a2 = argsFromType({t, iface});
+    sw.Do(fmt::Sprintf("// DeepCopy%s is an autogenerated deepcopy function, copying the "
+                       "receiver, creating a new $.type2|raw$.\n",
+                       n),
+          a2);
+    if (interfaces->nonPointerReceiver) {
+      sw.Do(fmt::Sprintf("func (in $.type|raw$) DeepCopy%s() $.type2|raw$ {\n", n), a2);
+      sw.Do("return *in.DeepCopy()", a2);
+    } else {
+      sw.Do(fmt::Sprintf("func (in *$.type|raw$) DeepCopy%s() $.type2|raw$ {\n", n), a2);
+      sw.Do("if c := in.DeepCopy(); c != nil {\n", a2);
+      sw.Do("return c\n", a2);
+      sw.Do("}\n", a2);
+      sw.Do("return nil\n", a2);
+    }
+    sw.Do("}\n\n", a2);
+  }
+  return sw.Error();
+}
+
+std::shared_ptr<namer::NameStrategy> deepCopyNamer() {
+  auto s = std::make_shared<namer::NameStrategy>();
+  s->PrependPackageNames = 1;
+  s->Join = [](std::string_view, const std::vector<std::string>& parts, std::string_view) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); i++) {
+      if (i) out += '_';
+      out += parts[i];
+    }
+    return out;
+  };
+  return s;
+}
+
+namer::NameSystems NameSystems() {
+  return namer::NameSystems{{"public", deepCopyNamer()}, {"raw", namer::NewRawNamer("", nullptr)}};
+}
+
+}  // namespace generators
