@@ -345,7 +345,8 @@ TEST(TemplateDiff, RandomFragments) {
   const std::vector<std::string> fragments = {
       "{{", "}}", " ", ".type", ".name", ".Elem", ".missing", ".", "|", "raw", "upper", "kind",
       "\"s\"", "`r`", "(", ")", "\n", "-", "x", "$", "1", "'a'", "/*", "*/", ",", "nil",
-      "true", ".m", ".k", "\t", "{{- ", " -}}", "#", "\xc3\xa9", "\"", ":", "=", "0x", "e"};
+      "true", ".m", ".k", "\t", "{{- ", " -}}", "#", "\xc3\xa9", "\"", ":", "=", "0x", "e",
+      "\xff", std::string(1, '\0'), "\r", "\\", "'"};
   std::vector<Case> cases;
   uint64_t seed = 12345;
   auto next = [&](uint64_t n) {
