@@ -146,6 +146,25 @@ struct DepthGuard {
   bool Exceeded() const { return *d > kMaxNesting; }
 };
 
+inline Operand Bad() { return Operand(); }
+
+inline Operand MakeConst(Type* t, constant::Value v, const ast::Expr* e) {
+  Operand x;
+  x.mode = Operand::Constant;
+  x.type = t;
+  x.val = std::move(v);
+  x.expr = e;
+  return x;
+}
+
+inline Operand MakeValue(Operand::Mode m, Type* t, const ast::Expr* e) {
+  Operand x;
+  x.mode = m;
+  x.type = t;
+  x.expr = e;
+  return x;
+}
+
 bool IsUnsafePointer(Type* t);
 bool IsTypedType(Type* t);
 bool IsUntypedType(Type* t);
