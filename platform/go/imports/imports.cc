@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "platform/go/format/format.h"
 #include "platform/go/format/sortimports.h"
+#include "platform/go/parser/parser.h"
 
 #ifndef TF_GOROOT_DEFAULT
 #define TF_GOROOT_DEFAULT ""
@@ -110,6 +113,41 @@ std::string FindPackage(const std::string& root, std::string_view name) {
       best = rel;
   }
   return best;
+}
+
+// The top-level names declared by the other .go files of filename's
+// directory that belong to the same package.
+std::set<std::string, std::less<>> SiblingNames(std::string_view filename,
+                                                std::string_view package) {
+  namespace fs = std::filesystem;
+  std::set<std::string, std::less<>> names;
+  std::error_code ec;
+  fs::path self = fs::absolute(fs::path(filename), ec);
+  fs::path dir = self.parent_path();
+  for (auto& e : fs::directory_iterator(dir, ec)) {
+    if (e.path().extension() != ".go" || e.path() == self || !e.is_regular_file(ec)) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    token::FileSet fset;
+    parser::ParseResult r = parser::ParseFile(&fset, e.path().string(), ss.str(),
+                                              parser::SkipFuncBodies);
+    if (!r.file || !r.file->Name || r.file->Name->Name != package) continue;
+    for (ast::Decl* d : r.file->Decls) {
+      if (auto* g = d->As<ast::GenDecl>()) {
+        for (ast::Spec* sp : g->Specs) {
+          if (auto* v = sp->As<ast::ValueSpec>()) {
+            for (ast::Ident* n : v->Names) names.emplace(n->Name);
+          } else if (auto* t = sp->As<ast::TypeSpec>()) {
+            names.emplace(t->Name->Name);
+          }
+        }
+      } else if (auto* f = d->As<ast::FuncDecl>()) {
+        if (!f->Recv && f->Name) names.emplace(f->Name->Name);
+      }
+    }
+  }
+  return names;
 }
 
 // Source text with import lines for paths added to the first import
@@ -263,10 +301,19 @@ errors::Result<std::string> Process(std::string_view filename, std::string_view 
   if (opt.search && complete) {
     std::set<std::string, std::less<>> have;
     for (ast::ImportSpec* s : p.file->Imports) have.insert(ImportName(s));
+    std::vector<std::string> missing;
+    for (const auto& r : refs)
+      if (!have.count(r)) missing.push_back(r);
+    // Names declared by the other files of the package are no packages.
+    if (!missing.empty() && !filename.empty()) {
+      auto declared = SiblingNames(filename, p.file->Name->Name);
+      missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                   [&](const std::string& m) { return declared.count(m) > 0; }),
+                    missing.end());
+    }
     std::vector<std::string> add;
     std::string root = opt.goroot.empty() ? TF_GOROOT_DEFAULT : opt.goroot;
-    for (const auto& r : refs) {
-      if (have.count(r)) continue;
+    for (const auto& r : missing) {
       std::string path = FindPackage(root, r);
       if (!path.empty() && std::find(add.begin(), add.end(), path) == add.end())
         add.push_back(path);

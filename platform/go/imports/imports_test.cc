@@ -81,6 +81,16 @@ TEST(ImportsTest, AddsMissingImportOnlyWhenUnresolved) {
   auto got = imports::Process("a.go", "package p\n\nvar x = widget.New()\n", opt);
   ASSERT_TRUE(got.ok()) << got.error().Message();
   EXPECT_EQ(*got, "package p\n\nimport \"widget\"\n\nvar x = widget.New()\n");
+  // A name declared by another file of the package is no package.
+  fs::path pkg = fs::path(TF_BINARY_DIR) / "imports_sibling";
+  fs::create_directories(pkg);
+  {
+    std::ofstream(pkg / "other.go") << "package p\n\nvar widget struct{ New func() int }\n";
+    std::ofstream(pkg / "skew.go") << "package q\n\nvar unrelated int\n";
+  }
+  got = imports::Process((pkg / "a.go").string(), "package p\n\nvar x = widget.New()\n", opt);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, "package p\n\nvar x = widget.New()\n");
   // A reference that names no findable package is left alone.
   got = imports::Process("a.go", "package p\n\nvar x = nothere.New()\n", opt);
   ASSERT_TRUE(got.ok());
