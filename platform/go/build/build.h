@@ -1,13 +1,33 @@
 // Package build: locates Go packages on disk and lists their files under a
-// build context, in the manner of Go's go/build. Supports GOPATH trees,
-// vendor directories and module mode (go.mod, vendor/modules.txt and the
-// module cache), all without a network.
+// build context, in the manner of Go's go/build, without a network and
+// without a go process per package.
 //
 //   build::Context ctxt = build::Default();
 //   ctxt.CgoEnabled = false;
 //   auto p = ctxt.Import("fmt", cwd, build::ImportComment);
 //   if (p.ok()) use(p->Dir, p->GoFiles);
 //   else if (p.error().Is(build::kNoGoError)) ...
+//
+// Lookup of an import path: the Go root (and, from inside it, the standard
+// library's vendor directories); then, when the source directory lies in a
+// module (or a go.work workspace) and GO111MODULE is not "off", module mode;
+// else vendor directories above the source directory and each GOPATH entry.
+// The standard library's own vendored packages answer last of all.
+//
+// Module mode reads go.mod (module, go, require, replace, exclude), go.work
+// (use, replace), vendor/modules.txt and the module cache (GOMODCACHE, else
+// GOPATH[0]/pkg/mod, case-encoded), selects versions over the requirement
+// graph from the go.mod files kept in the cache, and honours replacements by
+// directories and by other module versions. What it cannot place it asks
+// "go list -m all" once, offline. It does not download, verify go.sum,
+// check vendor/modules.txt against go.mod, or apply graph pruning.
+//
+// Unlike go/build: a directory is accepted by absolute path too; a directory
+// outside every tree is known by its absolute path (go/build says "."); a
+// directory whose only Go files are tests has no buildable Go files; in
+// module mode a module's directory without Go files is still found (as in
+// GOPATH mode); a file that is not a regular file is an error rather than a
+// hang; an import path that is not a clean slash path is refused.
 #ifndef TWINFORGE_PLATFORM_GO_BUILD_BUILD_H_
 #define TWINFORGE_PLATFORM_GO_BUILD_BUILD_H_
 
