@@ -57,6 +57,19 @@ struct Node {
   double float_value = 0;
 };
 
+// Reads one character of a quoted literal from s, as strconv.UnquoteChar:
+// its value, and whether it came from a multi-byte form. False on bad syntax.
+bool UnquoteChar(std::string_view& s, char quote, char32_t& value, bool& multibyte);
+// Appends the value of a quoted literal, as strconv.Unquote; false on bad
+// syntax.
+bool Unquote(std::string_view q, std::string& out);
+// Sets the integer forms of n from an integer literal, as strconv.ParseUint
+// and ParseInt with base 0; leaves them unset when it is not one.
+void ParseInteger(std::string_view text, Node* n);
+// A floating-point literal, as strconv.ParseFloat; false when it is not one
+// or is out of range.
+bool ParseFloat(std::string_view text, double& f);
+
 // The text form of n, as Go's parse.Node String.
 std::string NodeString(const Node* n);
 
