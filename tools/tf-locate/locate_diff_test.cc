@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <cstdio>
-
 #include <string>
 #include <vector>
 
@@ -120,9 +119,13 @@ class LocateDiff : public testing::TestWithParam<Target> {
   void SetUp() override {
     if (!sys::IsFile(kOracle) || Goroot().empty()) GTEST_SKIP() << "go toolchain not available";
     ASSERT_FALSE(StdAndCmd().empty());
-    env_ = {std::string("GOOS=") + GetParam().goos, std::string("GOARCH=") + GetParam().goarch,
-            "CGO_ENABLED=0", "GOROOT=" + Goroot(), "GOPATH=/nonexistent/h5-gopath",
-            "GOFLAGS=", std::string("GOEXPERIMENT=") + GetParam().goexperiment};
+    env_ = {std::string("GOOS=") + GetParam().goos,
+            std::string("GOARCH=") + GetParam().goarch,
+            "CGO_ENABLED=0",
+            "GOROOT=" + Goroot(),
+            "GOPATH=/nonexistent/h5-gopath",
+            "GOFLAGS=",
+            std::string("GOEXPERIMENT=") + GetParam().goexperiment};
     char tmpl[] = "/tmp/tf-locate-diff-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     tmp_ = tmpl;
@@ -148,8 +151,9 @@ TEST_P(LocateDiff, FromInsideGoroot) {
   }
   std::string root = Goroot();
   std::vector<std::string> names = std_vendor;
-  for (const char* n : {".", "./httptest", "../../fmt", "..", "../../cmd/vendor/golang.org/x/mod/module",
-                        "example.com/missing/pkg", "vendor/golang.org/x/net/idna", "./nonexistent"})
+  for (const char* n :
+       {".", "./httptest", "../../fmt", "..", "../../cmd/vendor/golang.org/x/mod/module",
+        "example.com/missing/pkg", "vendor/golang.org/x/net/idna", "./nonexistent"})
     names.push_back(n);
   names.push_back(root + "/src/go/build");
   names.push_back(root + "/src/go/build/testdata/multi");
@@ -159,7 +163,8 @@ TEST_P(LocateDiff, FromInsideGoroot) {
 }
 
 // Writes name -> content files below dir.
-void WriteFiles(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+void WriteFiles(const std::string& dir,
+                const std::vector<std::pair<std::string, std::string>>& files) {
   ASSERT_EQ(sys::Run({"mkdir", "-p", dir}, "", {})->status, 0);
   for (auto& [name, content] : files) {
     FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
@@ -234,7 +239,8 @@ TEST_P(LocateDiff, ConstraintCorpus) {
       "package p\n\nimport (\n\t\"fmt\"\n\t_ \"C\"\n)\n",
       "package p /* import \"x/y\" */\n",
       "package p; import \"os\"; import . \"strings\"\n",
-      "package p\n\nimport (\n\t\"a/b\" // c\n\tx \"c/d\"; \"e\"\n)\n\nimport `raw/path`\n\nfunc f() {}\n",
+      "package p\n\nimport (\n\t\"a/b\" // c\n\tx \"c/d\"; \"e\"\n)\n\nimport `raw/path`\n\nfunc "
+      "f() {}\n",
   };
   std::vector<std::pair<std::string, std::string>> files;
   for (size_t i = 0; i < headers.size(); ++i) {
@@ -244,11 +250,27 @@ TEST_P(LocateDiff, ConstraintCorpus) {
     std::snprintf(name, sizeof name, "c%02zu_test.go", i);
     files.push_back({name, headers[i]});
   }
-  for (const char* n : {"s_linux.go", "s_windows.go", "s_darwin.go", "s_amd64.go", "s_arm64.go",
-                        "s_linux_amd64.go", "s_windows_amd64.go", "s_darwin_arm64.go", "s_darwin_amd64.go",
-                        "s_windows_test.go", "s_darwin_arm64_test.go", "s_unix.go", "linux.go", "s_ios.go",
-                        "s_x_windows.go", "s_windows_x.go", "s_windows.pb.go", "_hidden.go", ".dot.go",
-                        "x_test.go", "y_test.go"})
+  for (const char* n : {"s_linux.go",
+                        "s_windows.go",
+                        "s_darwin.go",
+                        "s_amd64.go",
+                        "s_arm64.go",
+                        "s_linux_amd64.go",
+                        "s_windows_amd64.go",
+                        "s_darwin_arm64.go",
+                        "s_darwin_amd64.go",
+                        "s_windows_test.go",
+                        "s_darwin_arm64_test.go",
+                        "s_unix.go",
+                        "linux.go",
+                        "s_ios.go",
+                        "s_x_windows.go",
+                        "s_windows_x.go",
+                        "s_windows.pb.go",
+                        "_hidden.go",
+                        ".dot.go",
+                        "x_test.go",
+                        "y_test.go"})
     files.push_back({n, std::string(n) == "x_test.go" ? "package p_test\n" : "package p\n"});
   files.push_back({"notgo.txt", "//go:build windows && (\n"});
   std::string dir = tmp_ + "/corpus";
@@ -288,7 +310,8 @@ TEST_P(LocateDiff, ConstraintCorpus) {
   // Paths as go/build gives them for a directory outside every tree.
   Compare(names, tmp_, env_, /*unrooted_dirs=*/true);
   sys::Run({"rm", "-rf", dir}, "", {});
-  for (size_t i = 0; i < bad.size(); ++i) sys::Run({"rm", "-rf", tmp_ + "/bad" + std::to_string(i)}, "", {});
+  for (size_t i = 0; i < bad.size(); ++i)
+    sys::Run({"rm", "-rf", tmp_ + "/bad" + std::to_string(i)}, "", {});
 }
 
 // Module mode: go/build asks the go command (offline, over a module cache
@@ -303,53 +326,78 @@ TEST(LocateDiffModules, ModuleCacheReplaceAndVendor) {
   // A module in the cache: its source, its go.mod beside the downloads, and
   // the zip that the go command verifies against go.sum.
   auto module = [&](const std::string& path, const std::string& esc, const std::string& ver,
-                    const std::string& gomod, const std::vector<std::pair<std::string, std::string>>& files) {
+                    const std::string& gomod,
+                    const std::vector<std::pair<std::string, std::string>>& files) {
     std::string dir = cache + "/" + esc + "@" + ver, dl = cache + "/cache/download/" + esc + "/@v";
     auto all = files;
     all.push_back({"go.mod", gomod});
     for (auto& [name, content] : all) {
       std::string sub = name.substr(0, name.rfind('/') == std::string::npos ? 0 : name.rfind('/'));
-      WriteFiles(sub.empty() ? dir : dir + "/" + sub, {{name.substr(sub.empty() ? 0 : sub.size() + 1), content}});
+      WriteFiles(sub.empty() ? dir : dir + "/" + sub,
+                 {{name.substr(sub.empty() ? 0 : sub.size() + 1), content}});
     }
     WriteFiles(dl, {{ver + ".mod", gomod}, {ver + ".ziphash", "h1:unused"}});
     auto r = sys::Run({kOracle, "-zip", dir, path + "@" + ver, dl + "/" + ver + ".zip"}, "", {});
     ASSERT_TRUE(r.ok() && r->status == 0) << r->err;
   };
-  module("example.com/a", "example.com/a", "v1.0.0", "module example.com/a\n\ngo 1.16\n\nrequire example.com/b v1.0.0\n",
+  module("example.com/a", "example.com/a", "v1.0.0",
+         "module example.com/a\n\ngo 1.16\n\nrequire example.com/b v1.0.0\n",
          {{"x/x.go", "package x\n"}, {"b/c/wrong.go", "package c\n"}});
-  module("example.com/a/b", "example.com/a/b", "v1.1.0", "module example.com/a/b\n", {{"c/c.go", "package c\n"}});
-  module("example.com/b", "example.com/b", "v1.0.0", "module example.com/b\n", {{"pkg/p.go", "package pkg\n"}});
+  module("example.com/a/b", "example.com/a/b", "v1.1.0", "module example.com/a/b\n",
+         {{"c/c.go", "package c\n"}});
+  module("example.com/b", "example.com/b", "v1.0.0", "module example.com/b\n",
+         {{"pkg/p.go", "package pkg\n"}});
   module("github.com/Foo/Bar", "github.com/!foo/!bar", "v1.2.3", "module github.com/Foo/Bar\n",
          {{"pkg/p.go", "package pkg\n"}, {"Upper/u.go", "package Upper\n"}});
-  module("example.com/fork", "example.com/fork", "v0.1.0", "module example.com/fork\n", {{"o/o.go", "package o\n"}});
-  WriteFiles(tmp + "/m", {{"go.mod",
-                           "module example.com/m\n\ngo 1.16\n\nrequire (\n\texample.com/a v1.0.0\n"
-                           "\texample.com/a/b v1.1.0\n\texample.com/dep v1.0.0\n\tgithub.com/Foo/Bar v1.2.3\n"
-                           "\texample.com/old v0.9.0\n)\n\nreplace example.com/dep => ../dep\n\n"
-                           "replace example.com/old v0.9.0 => example.com/fork v0.1.0\n"},
-                          {"m.go", "package m\n"}});
+  module("example.com/fork", "example.com/fork", "v0.1.0", "module example.com/fork\n",
+         {{"o/o.go", "package o\n"}});
+  WriteFiles(tmp + "/m",
+             {{"go.mod",
+               "module example.com/m\n\ngo 1.16\n\nrequire (\n\texample.com/a v1.0.0\n"
+               "\texample.com/a/b v1.1.0\n\texample.com/dep v1.0.0\n\tgithub.com/Foo/Bar v1.2.3\n"
+               "\texample.com/old v0.9.0\n)\n\nreplace example.com/dep => ../dep\n\n"
+               "replace example.com/old v0.9.0 => example.com/fork v0.1.0\n"},
+              {"m.go", "package m\n"}});
   WriteFiles(tmp + "/m/lib", {{"lib.go", "package lib\n"}, {"lib_test.go", "package lib\n"}});
   WriteFiles(tmp + "/m/onlytests", {{"t_test.go", "package onlytests\n"}});
   WriteFiles(tmp + "/dep", {{"go.mod", "module example.com/dep\n"}});
   WriteFiles(tmp + "/dep/sub", {{"s.go", "package sub\n"}});
   // A module that vendors its dependency.
-  WriteFiles(tmp + "/v", {{"go.mod", "module example.com/v\n\ngo 1.17\n\nrequire example.com/vd v1.0.0\n"}});
-  WriteFiles(tmp + "/v/vendor", {{"modules.txt", "# example.com/vd v1.0.0\n## explicit; go 1.17\nexample.com/vd/p\n"}});
+  WriteFiles(tmp + "/v",
+             {{"go.mod", "module example.com/v\n\ngo 1.17\n\nrequire example.com/vd v1.0.0\n"}});
+  WriteFiles(
+      tmp + "/v/vendor",
+      {{"modules.txt", "# example.com/vd v1.0.0\n## explicit; go 1.17\nexample.com/vd/p\n"}});
   WriteFiles(tmp + "/v/vendor/example.com/vd/p", {{"p.go", "package p\n"}});
 
-  std::vector<std::string> env = {"GOOS=linux", "GOARCH=amd64", "CGO_ENABLED=0", "GOROOT=" + Goroot(),
-                                  "GOPATH=" + tmp + "/gopath", "GOMODCACHE=" + cache, "GOFLAGS=-mod=mod",
-                                  "GOPROXY=off", "GOSUMDB=off", "GONOSUMDB=", "GOWORK=off", "GO111MODULE=on",
-                                  "GOEXPERIMENT=", "GOCACHE=" + tmp + "/gocache"};
-  Compare({"example.com/m", "example.com/m/lib", "example.com/dep/sub", "example.com/a/x", "example.com/a/b/c",
-           "example.com/b/pkg", "github.com/Foo/Bar/pkg", "github.com/Foo/Bar/Upper", "example.com/old/o", "fmt",
-           "go/build", "example.com/m/onlytests"},
+  std::vector<std::string> env = {"GOOS=linux",
+                                  "GOARCH=amd64",
+                                  "CGO_ENABLED=0",
+                                  "GOROOT=" + Goroot(),
+                                  "GOPATH=" + tmp + "/gopath",
+                                  "GOMODCACHE=" + cache,
+                                  "GOFLAGS=-mod=mod",
+                                  "GOPROXY=off",
+                                  "GOSUMDB=off",
+                                  "GONOSUMDB=",
+                                  "GOWORK=off",
+                                  "GO111MODULE=on",
+                                  "GOEXPERIMENT=",
+                                  "GOCACHE=" + tmp + "/gocache"};
+  Compare({"example.com/m", "example.com/m/lib", "example.com/dep/sub", "example.com/a/x",
+           "example.com/a/b/c", "example.com/b/pkg", "github.com/Foo/Bar/pkg",
+           "github.com/Foo/Bar/Upper", "example.com/old/o", "fmt", "go/build",
+           "example.com/m/onlytests"},
           tmp + "/m", env);
   env[6] = "GOFLAGS=";
   Compare({"example.com/vd/p", "example.com/v", "fmt"}, tmp + "/v", env);
   // A workspace of two modules with a replacement of its own.
-  WriteFiles(tmp + "/w", {{"go.work", "go 1.19\n\nuse (\n\t./one\n\t./two\n)\n\nreplace github.com/Foo/Bar => ./bar\n"}});
-  WriteFiles(tmp + "/w/one", {{"go.mod", "module example.com/one\n\ngo 1.19\n\nrequire github.com/Foo/Bar v1.2.3\n"}});
+  WriteFiles(tmp + "/w",
+             {{"go.work",
+               "go 1.19\n\nuse (\n\t./one\n\t./two\n)\n\nreplace github.com/Foo/Bar => ./bar\n"}});
+  WriteFiles(
+      tmp + "/w/one",
+      {{"go.mod", "module example.com/one\n\ngo 1.19\n\nrequire github.com/Foo/Bar v1.2.3\n"}});
   WriteFiles(tmp + "/w/one/a", {{"a.go", "package a\n\nimport \"example.com/two/b\"\n"}});
   WriteFiles(tmp + "/w/two", {{"go.mod", "module example.com/two\n\ngo 1.19\n"}});
   WriteFiles(tmp + "/w/two/b", {{"b.go", "package b\n"}, {"b_test.go", "package b\n"}});
@@ -357,16 +405,19 @@ TEST(LocateDiffModules, ModuleCacheReplaceAndVendor) {
   WriteFiles(tmp + "/w/bar/pkg", {{"p.go", "package pkg\n"}});
   for (auto& e : env)
     if (e == "GOWORK=off") e = "GOWORK=";
-  Compare({"example.com/one/a", "example.com/two/b", "github.com/Foo/Bar/pkg", "fmt"}, tmp + "/w/one", env);
+  Compare({"example.com/one/a", "example.com/two/b", "github.com/Foo/Bar/pkg", "fmt"},
+          tmp + "/w/one", env);
   sys::Run({"chmod", "-R", "u+w", tmp}, "", {});
   sys::Run({"rm", "-rf", tmp}, "", {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, LocateDiff,
-                         testing::Values(Target{"linux", "amd64", ""}, Target{"windows", "amd64", ""},
-                                         Target{"darwin", "arm64", ""}, Target{"android", "arm64", ""},
-                                         Target{"ios", "arm64", ""}, Target{"illumos", "amd64", ""},
-                                         Target{"js", "wasm", ""}, Target{"plan9", "386", ""},
+                         testing::Values(Target{"linux", "amd64", ""},
+                                         Target{"windows", "amd64", ""},
+                                         Target{"darwin", "arm64", ""},
+                                         Target{"android", "arm64", ""}, Target{"ios", "arm64", ""},
+                                         Target{"illumos", "amd64", ""}, Target{"js", "wasm", ""},
+                                         Target{"plan9", "386", ""},
                                          Target{"linux", "riscv64", "noregabi"},
                                          Target{"linux", "amd64", "boringcrypto"}),
                          [](const testing::TestParamInfo<Target>& i) {

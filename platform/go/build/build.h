@@ -143,7 +143,8 @@ Context Default();
 // fixed when that is a directory, else two levels above "go" found on
 // search_path (a ":"-separated list) with symbolic links resolved; "" when
 // none gives one.
-std::string FindGoroot(std::string_view goroot_env, std::string_view fixed, std::string_view search_path);
+std::string FindGoroot(std::string_view goroot_env, std::string_view fixed,
+                       std::string_view search_path);
 
 // Whether path is ".", "..", or starts with "./" or "../".
 bool IsLocalImport(std::string_view path);

@@ -6,7 +6,9 @@
 namespace build {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view TrimSpace(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
@@ -20,8 +22,8 @@ bool HasPrefix(std::string_view s, std::string_view p) { return s.substr(0, p.si
 // sequences count as letters.
 bool IsTagChar(char c) {
   unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-         u == '_' || u == '.' || u >= 0x80;
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+         u == '.' || u >= 0x80;
 }
 
 bool IsValidTag(std::string_view w) {
@@ -165,15 +167,15 @@ bool In(const std::array<std::string_view, N>& set, std::string_view s) {
 }
 
 constexpr std::array<std::string_view, 17> kKnownOS = {
-    "aix", "android", "darwin", "dragonfly", "freebsd", "hurd", "illumos", "ios", "js",
-    "linux", "nacl", "netbsd", "openbsd", "plan9", "solaris", "windows", "zos"};
-constexpr std::array<std::string_view, 12> kUnixOS = {
-    "aix", "android", "darwin", "dragonfly", "freebsd", "hurd",
-    "illumos", "ios", "linux", "netbsd", "openbsd", "solaris"};
+    "aix",   "android", "darwin", "dragonfly", "freebsd", "hurd",    "illumos", "ios", "js",
+    "linux", "nacl",    "netbsd", "openbsd",   "plan9",   "solaris", "windows", "zos"};
+constexpr std::array<std::string_view, 12> kUnixOS = {"aix",     "android", "darwin",  "dragonfly",
+                                                      "freebsd", "hurd",    "illumos", "ios",
+                                                      "linux",   "netbsd",  "openbsd", "solaris"};
 constexpr std::array<std::string_view, 24> kKnownArch = {
-    "386", "amd64", "amd64p32", "arm", "armbe", "arm64", "arm64be", "loong64",
-    "mips", "mipsle", "mips64", "mips64le", "mips64p32", "mips64p32le", "ppc", "ppc64",
-    "ppc64le", "riscv", "riscv64", "s390", "s390x", "sparc", "sparc64", "wasm"};
+    "386",     "amd64",  "amd64p32", "arm",      "armbe",     "arm64",       "arm64be", "loong64",
+    "mips",    "mipsle", "mips64",   "mips64le", "mips64p32", "mips64p32le", "ppc",     "ppc64",
+    "ppc64le", "riscv",  "riscv64",  "s390",     "s390x",     "sparc",       "sparc64", "wasm"};
 
 }  // namespace
 
@@ -220,7 +222,8 @@ bool EvalPlusBuildExpr(std::string_view text, const TagFunc& ok) {
     bool all = true;
     for (size_t k = 0;;) {
       size_t comma = clause.find(',', k);
-      std::string_view lit = clause.substr(k, comma == std::string_view::npos ? clause.npos : comma - k);
+      std::string_view lit =
+          clause.substr(k, comma == std::string_view::npos ? clause.npos : comma - k);
       bool v;
       if (HasPrefix(lit, "!!") || lit == "!") {
         v = ok("ignore");
@@ -246,7 +249,8 @@ errors::Result<FileHeader> ParseFileHeader(std::string_view content) {
   bool ended = false, in_slash_star = false, have_go_build = false;
   while (pos < content.size()) {
     size_t nl = content.find('\n', pos);
-    std::string_view line = nl == content.npos ? content.substr(pos) : content.substr(pos, nl - pos);
+    std::string_view line =
+        nl == content.npos ? content.substr(pos) : content.substr(pos, nl - pos);
     pos = nl == content.npos ? content.size() : nl + 1;
     line = TrimSpace(line);
     if (line.empty() && !ended) {

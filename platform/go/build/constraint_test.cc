@@ -93,7 +93,8 @@ TEST(PlusBuildExpr, SpaceIsOrCommaIsAnd) {
       {"lin-ux", false},
       {"!lin-ux", true},
   };
-  for (auto& c : cases) EXPECT_EQ(EvalPlusBuildExpr(c.text, Tags({"linux", "amd64"})), c.want) << c.text;
+  for (auto& c : cases)
+    EXPECT_EQ(EvalPlusBuildExpr(c.text, Tags({"linux", "amd64"})), c.want) << c.text;
 }
 
 TEST(SplitLines, RecognisesOnlyWellFormedLines) {
@@ -193,9 +194,9 @@ TEST(GoodOSArchFile, Suffixes) {
       {"linux", "amd64", "x_windows_amd64.go", false},
       {"linux", "amd64", "x_windows_test.go", false},
       {"linux", "amd64", "x_linux_test.go", true},
-      {"linux", "amd64", "linux.go", true},         // no prefix: not a suffix
+      {"linux", "amd64", "linux.go", true},  // no prefix: not a suffix
       {"linux", "amd64", "windows.go", true},
-      {"linux", "amd64", "x_unix.go", true},        // unix is no file-name suffix
+      {"linux", "amd64", "x_unix.go", true},  // unix is no file-name suffix
       {"linux", "amd64", "x_foo_windows.go", false},
       {"linux", "amd64", "x_windows_foo.go", true},
       {"linux", "amd64", "x_windows.s.go", false},  // only up to the first dot

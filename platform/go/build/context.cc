@@ -51,7 +51,8 @@ std::string EnvOr(const char* name, std::string def) {
 
 }  // namespace
 
-std::string FindGoroot(std::string_view goroot_env, std::string_view fixed, std::string_view search_path) {
+std::string FindGoroot(std::string_view goroot_env, std::string_view fixed,
+                       std::string_view search_path) {
   if (!goroot_env.empty()) return path::Clean(goroot_env);
   if (!fixed.empty() && sys::IsDir(std::string(fixed))) return path::Clean(fixed);
   size_t i = 0;
@@ -72,14 +73,14 @@ namespace {
 
 bool CgoSupported(std::string_view goos, std::string_view goarch) {
   static constexpr std::string_view kCgo[] = {
-      "aix/ppc64",     "android/386",   "android/amd64",  "android/arm",   "android/arm64",
-      "darwin/amd64",  "darwin/arm64",  "dragonfly/amd64", "freebsd/386",  "freebsd/amd64",
-      "freebsd/arm",   "freebsd/arm64", "illumos/amd64",  "ios/amd64",     "ios/arm64",
-      "linux/386",     "linux/amd64",   "linux/arm",      "linux/arm64",   "linux/loong64",
-      "linux/mips",    "linux/mips64",  "linux/mips64le", "linux/mipsle",  "linux/ppc64le",
-      "linux/riscv64", "linux/s390x",   "linux/sparc64",  "netbsd/386",    "netbsd/amd64",
-      "netbsd/arm",    "netbsd/arm64",  "openbsd/386",    "openbsd/amd64", "openbsd/arm",
-      "openbsd/arm64", "openbsd/mips64", "solaris/amd64", "windows/386",   "windows/amd64",
+      "aix/ppc64",     "android/386",    "android/amd64",   "android/arm",   "android/arm64",
+      "darwin/amd64",  "darwin/arm64",   "dragonfly/amd64", "freebsd/386",   "freebsd/amd64",
+      "freebsd/arm",   "freebsd/arm64",  "illumos/amd64",   "ios/amd64",     "ios/arm64",
+      "linux/386",     "linux/amd64",    "linux/arm",       "linux/arm64",   "linux/loong64",
+      "linux/mips",    "linux/mips64",   "linux/mips64le",  "linux/mipsle",  "linux/ppc64le",
+      "linux/riscv64", "linux/s390x",    "linux/sparc64",   "netbsd/386",    "netbsd/amd64",
+      "netbsd/arm",    "netbsd/arm64",   "openbsd/386",     "openbsd/amd64", "openbsd/arm",
+      "openbsd/arm64", "openbsd/mips64", "solaris/amd64",   "windows/386",   "windows/amd64",
       "windows/arm64"};
   std::string key = std::string(goos) + "/" + std::string(goarch);
   return std::find(std::begin(kCgo), std::end(kCgo), key) != std::end(kCgo);
@@ -88,7 +89,8 @@ bool CgoSupported(std::string_view goos, std::string_view goarch) {
 // goexperiment.* tags: the register ABI where the architecture has it,
 // adjusted by GOEXPERIMENT ("x", "nox", "none").
 std::vector<std::string> ToolTagsFor(const std::string& goarch, const std::string& goexp) {
-  bool regabi_always = goarch == "amd64" || goarch == "arm64" || goarch == "ppc64le" || goarch == "ppc64";
+  bool regabi_always =
+      goarch == "amd64" || goarch == "arm64" || goarch == "ppc64le" || goarch == "ppc64";
   bool regabi_supported = regabi_always || goarch == "riscv64";
   std::vector<std::string> on;
   if (regabi_supported) on = {"regabiwrappers", "regabiargs"};
@@ -126,11 +128,13 @@ std::vector<std::string> ToolTagsFor(const std::string& goarch, const std::strin
     drop("regabiargs");
   }
   // Listed in the toolchain's own order of experiments.
-  static const char* kOrder[] = {"fieldtrack", "preemptibleloops", "staticlockranking", "boringcrypto",
-                                 "unified", "regabiwrappers", "regabiargs", "heapminimum512kib"};
+  static const char* kOrder[] = {"fieldtrack",   "preemptibleloops", "staticlockranking",
+                                 "boringcrypto", "unified",          "regabiwrappers",
+                                 "regabiargs",   "heapminimum512kib"};
   std::vector<std::string> tags;
   for (const char* n : kOrder)
-    if (std::find(on.begin(), on.end(), n) != on.end()) tags.push_back(std::string("goexperiment.") + n);
+    if (std::find(on.begin(), on.end(), n) != on.end())
+      tags.push_back(std::string("goexperiment.") + n);
   for (auto& n : on)
     if (std::find(std::begin(kOrder), std::end(kOrder), n) == std::end(kOrder))
       tags.push_back("goexperiment." + n);
@@ -187,9 +191,12 @@ Context Default() {
   c.ToolTags = ToolTagsFor(c.GOARCH, sys::Getenv("GOEXPERIMENT"));
   if (!c.GOROOT.empty()) c.ReleaseTags = ReleaseTagsOf(c.GOROOT);
   std::string cgo = sys::Getenv("CGO_ENABLED");
-  if (cgo == "1") c.CgoEnabled = true;
-  else if (cgo == "0") c.CgoEnabled = false;
-  else c.CgoEnabled = c.GOOS == kHostOS && c.GOARCH == kHostArch && CgoSupported(c.GOOS, c.GOARCH);
+  if (cgo == "1")
+    c.CgoEnabled = true;
+  else if (cgo == "0")
+    c.CgoEnabled = false;
+  else
+    c.CgoEnabled = c.GOOS == kHostOS && c.GOARCH == kHostArch && CgoSupported(c.GOOS, c.GOARCH);
   c.GO111MODULE = sys::Getenv("GO111MODULE");
   c.GOMODCACHE = sys::Getenv("GOMODCACHE");
   c.GOFLAGS = sys::Getenv("GOFLAGS");
@@ -267,8 +274,10 @@ errors::Result<bool> Context::ShouldBuild(std::string_view content) const {
     size_t nl = p.find('\n');
     std::string_view line = p.substr(0, nl);
     p = nl == p.npos ? std::string_view() : p.substr(nl + 1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '\r')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '\r'))
+      line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+      line.remove_suffix(1);
     if (line.substr(0, 2) != "//" || line.find("+build") == line.npos) continue;
     std::string_view text;
     if (!SplitPlusBuild(line, &text)) continue;

@@ -19,8 +19,10 @@ class Env {
  public:
   ~Env() {
     for (auto& [k, v] : saved_) {
-      if (v.second) setenv(k.c_str(), v.first.c_str(), 1);
-      else unsetenv(k.c_str());
+      if (v.second)
+        setenv(k.c_str(), v.first.c_str(), 1);
+      else
+        unsetenv(k.c_str());
     }
   }
   void Set(const std::string& k, const char* v) {
@@ -28,8 +30,10 @@ class Env {
       const char* old = getenv(k.c_str());
       saved_[k] = {old ? old : "", old != nullptr};
     }
-    if (v) setenv(k.c_str(), v, 1);
-    else unsetenv(k.c_str());
+    if (v)
+      setenv(k.c_str(), v, 1);
+    else
+      unsetenv(k.c_str());
   }
 
  private:
@@ -59,8 +63,9 @@ TEST(Default, FromTheEnvironment) {
   EXPECT_EQ(c.ReleaseTags.front(), "go1.1");
   EXPECT_EQ(c.ReleaseTags.back(), "go1.19");
   // arm64 always has the register ABI.
-  EXPECT_EQ(c.ToolTags, (std::vector<std::string>{"goexperiment.fieldtrack", "goexperiment.regabiwrappers",
-                                                  "goexperiment.regabiargs"}));
+  EXPECT_EQ(c.ToolTags,
+            (std::vector<std::string>{"goexperiment.fieldtrack", "goexperiment.regabiwrappers",
+                                      "goexperiment.regabiargs"}));
   EXPECT_EQ(c.GO111MODULE, "off");
   EXPECT_EQ(c.Gopath(), (std::vector<std::string>{"/a", "/b"}));
 }
@@ -83,7 +88,6 @@ TEST(Default, Fallbacks) {
   // The root fixed at build time, else the one of "go" on PATH.
   EXPECT_FALSE(c.GOROOT.empty());
   EXPECT_EQ(c.ReleaseTags, ReleaseTagsOf(c.GOROOT));
-
 }
 
 TEST(FindGoroot, EnvironmentThenFixedThenPath) {

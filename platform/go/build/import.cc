@@ -204,13 +204,15 @@ struct Importer {
       msg += "\n\t" + d + suffix;
       suffix = "";
     }
-    msg += tried_goroot.empty() ? "\n\t($GOROOT not set)" : "\n\t" + tried_goroot + " (from $GOROOT)";
+    msg +=
+        tried_goroot.empty() ? "\n\t($GOROOT not set)" : "\n\t" + tried_goroot + " (from $GOROOT)";
     suffix = " (from $GOPATH)";
     for (auto& d : tried_gopath) {
       msg += "\n\t" + d + suffix;
       suffix = "";
     }
-    if (tried_gopath.empty()) msg += "\n\t($GOPATH not set. For more details see: 'go help gopath')";
+    if (tried_gopath.empty())
+      msg += "\n\t($GOPATH not set. For more details see: 'go help gopath')";
     return errors::Error(msg);
   }
 
@@ -261,7 +263,8 @@ struct Importer {
       }
       bool is_test = name.size() > 8 && name.compare(name.size() - 8, 8, "_test.go") == 0;
       bool is_xtest = false;
-      if (is_test && pkg.size() > 5 && pkg.compare(pkg.size() - 5, 5, "_test") == 0 && p.Name != pkg) {
+      if (is_test && pkg.size() > 5 && pkg.compare(pkg.size() - 5, 5, "_test") == 0 &&
+          p.Name != pkg) {
         is_xtest = true;
         pkg.resize(pkg.size() - 5);
       }
@@ -269,8 +272,8 @@ struct Importer {
         p.Name = pkg;
         first_file = name;
       } else if (pkg != p.Name) {
-        bad_file(name, errors::Error(fmt::Sprintf("found packages %s (%s) and %s (%s) in %s", p.Name,
-                                                  first_file, pkg, name, p.Dir),
+        bad_file(name, errors::Error(fmt::Sprintf("found packages %s (%s) and %s (%s) in %s",
+                                                  p.Name, first_file, pkg, name, p.Dir),
                                      kMultiplePackageError));
       }
       if ((mode & ImportComment) && info.import_comment_line != 0) {
@@ -282,8 +285,8 @@ struct Importer {
           p.ImportComment = com;
           first_comment_file = name;
         } else if (p.ImportComment != com) {
-          bad_file(name, fmt::Errorf("found import comments %q (%s) and %q (%s) in %s", p.ImportComment,
-                                     first_comment_file, com, name, p.Dir));
+          bad_file(name, fmt::Errorf("found import comments %q (%s) and %q (%s) in %s",
+                                     p.ImportComment, first_comment_file, com, name, p.Dir));
         }
       }
       bool is_cgo = false;

@@ -73,7 +73,8 @@ TEST_F(ImportTest, DirectoriesGetTheirImportPath) {
       // GOPATH entry: known by the absolute directory.
       {t.Path("elsewhere/e"), t.Path("elsewhere/e"), t.Path("elsewhere/e")},
       {"./testdata/x", app + "/testdata/x", app + "/testdata/x"},
-      {t.Path("gp2/src/example.com/lib"), t.Path("gp2/src/example.com/lib"), t.Path("gp2/src/example.com/lib")},
+      {t.Path("gp2/src/example.com/lib"), t.Path("gp2/src/example.com/lib"),
+       t.Path("gp2/src/example.com/lib")},
   };
   for (auto& cs : cases) {
     auto p = c.Import(cs.name, app, ImportComment);
@@ -87,7 +88,8 @@ TEST_F(ImportTest, DirectoriesGetTheirImportPath) {
   p = c.Import("./x", "", FindOnly);
   EXPECT_EQ(p.error().Message(), "import \"./x\": import relative to unknown directory");
   p = c.Import("./missing", app, FindOnly);
-  EXPECT_EQ(p.error().Message(), "cannot find package \"example.com/app/missing\" in:\n\t" + app + "/missing");
+  EXPECT_EQ(p.error().Message(),
+            "cannot find package \"example.com/app/missing\" in:\n\t" + app + "/missing");
   for (const char* bad : {"", "a/../../gp2/src/example.com/a", "example.com/a/", "a//b", "a/./b"}) {
     p = c.Import(bad, app, FindOnly);
     EXPECT_EQ(p.error().Message(), "import \"" + std::string(bad) + "\": invalid import path");
@@ -115,11 +117,13 @@ TEST_F(ImportTest, VendorDirectoriesFromTheSourceDirectory) {
       {"gp1/src/app/lib", "dep", "gp1/src/dep", "dep", FindOnly | IgnoreVendor},
       {"gp1/src/app/lib", "nogo", "gp1/src/nogo", "nogo", FindOnly},
       {"goroot/src/net/http", "golang.org/x/net/dns/dnsmessage",
-       "goroot/src/vendor/golang.org/x/net/dns/dnsmessage", "vendor/golang.org/x/net/dns/dnsmessage", FindOnly},
+       "goroot/src/vendor/golang.org/x/net/dns/dnsmessage",
+       "vendor/golang.org/x/net/dns/dnsmessage", FindOnly},
       // From outside the Go root the standard library's vendored copy is
       // the last resort.
       {"gp1/src/other", "golang.org/x/net/dns/dnsmessage",
-       "goroot/src/vendor/golang.org/x/net/dns/dnsmessage", "vendor/golang.org/x/net/dns/dnsmessage", FindOnly},
+       "goroot/src/vendor/golang.org/x/net/dns/dnsmessage",
+       "vendor/golang.org/x/net/dns/dnsmessage", FindOnly},
   };
   for (auto& cs : cases) {
     auto p = c.Import(cs.name, t.Path(cs.src), cs.mode);
@@ -139,16 +143,25 @@ TEST_F(ImportTest, MissingPackage) {
   ASSERT_FALSE(p.ok());
   EXPECT_EQ(p.error().Message(),
             "cannot find package \"example.com/nope\" in any of:\n"
-            "\t" + t.Path("gp1/src/app/vendor/example.com/nope") + " (vendor tree)\n"
-            "\t" + t.Path("goroot/src/example.com/nope") + " (from $GOROOT)\n"
-            "\t" + t.Path("gp1/src/example.com/nope") + " (from $GOPATH)\n"
-            "\t" + t.Path("gp2/src/example.com/nope"));
+            "\t" +
+                t.Path("gp1/src/app/vendor/example.com/nope") +
+                " (vendor tree)\n"
+                "\t" +
+                t.Path("goroot/src/example.com/nope") +
+                " (from $GOROOT)\n"
+                "\t" +
+                t.Path("gp1/src/example.com/nope") +
+                " (from $GOPATH)\n"
+                "\t" +
+                t.Path("gp2/src/example.com/nope"));
   c.GOPATH = "";
   p = c.Import("example.com/nope", t.root(), ImportComment);
   EXPECT_EQ(p.error().Message(),
             "cannot find package \"example.com/nope\" in any of:\n"
-            "\t" + t.Path("goroot/src/example.com/nope") + " (from $GOROOT)\n"
-            "\t($GOPATH not set. For more details see: 'go help gopath')");
+            "\t" +
+                t.Path("goroot/src/example.com/nope") +
+                " (from $GOROOT)\n"
+                "\t($GOPATH not set. For more details see: 'go help gopath')");
 }
 
 TEST_F(ImportTest, NoBuildableGoFiles) {
@@ -160,7 +173,8 @@ TEST_F(ImportTest, NoBuildableGoFiles) {
       {"only tests", {{"a_test.go", "package p\n"}, {"b_test.go", "package p_test\n"}}},
       {"only _x.go", {{"_x.go", "package p\n"}}},
       {"only .x.go", {{".x.go", "package p\n"}}},
-      {"only excluded", {{"a.go", "//go:build ignore\n\npackage p\n"}, {"b_windows.go", "package p\n"}}},
+      {"only excluded",
+       {{"a.go", "//go:build ignore\n\npackage p\n"}, {"b_windows.go", "package p\n"}}},
       {"only documentation", {{"doc.go", "package documentation\n"}}},
       {"only cgo, cgo off", {{"c.go", "package p\n\nimport \"C\"\n"}}},
       {"only other files", {{"a.s", ""}, {"a.c", ""}}},
@@ -241,8 +255,9 @@ TEST_F(ImportTest, ImportComments) {
   EXPECT_EQ(p->ImportComment, "");
   p = c.Import(t.Path("ic"), t.root(), ImportComment);
   ASSERT_FALSE(p.ok());
-  EXPECT_EQ(p.error().Message(), "found import comments \"example.com/p\" (a.go) and \"example.com/other\" (c.go) in " +
-                                     t.Path("ic"));
+  EXPECT_EQ(p.error().Message(),
+            "found import comments \"example.com/p\" (a.go) and \"example.com/other\" (c.go) in " +
+                t.Path("ic"));
 }
 
 }  // namespace

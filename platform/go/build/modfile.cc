@@ -1,7 +1,6 @@
-#include "platform/go/build/modules.h"
-
 #include <algorithm>
 
+#include "platform/go/build/modules.h"
 #include "platform/go/build/read.h"
 
 namespace build {
@@ -73,9 +72,11 @@ std::string Directive(const std::string& verb, const std::vector<std::string>& a
     r.old_mod.path = a[0];
     if (k == 2) r.old_mod.version = a[1];
     r.new_mod.path = a[k + 1];
-    if (a.size() - k - 1 == 2) r.new_mod.version = a[k + 2];
+    if (a.size() - k - 1 == 2)
+      r.new_mod.version = a[k + 2];
     else if (!IsLocalReplacement(r.new_mod.path))
-      return "replacement module without version must be directory path (rooted or starting with ./ or ../)";
+      return "replacement module without version must be directory path (rooted or starting with "
+             "./ or ../)";
     mf->replace.push_back(std::move(r));
   } else if (verb == "use") {
     if (a.size() != 1) return "usage: use local/dir";
@@ -122,9 +123,9 @@ errors::Result<ModFile> Parse(std::string_view filename, std::string_view text, 
     }
     bool known = work ? verb == "go" || verb == "use" || verb == "replace" || verb == "toolchain" ||
                             verb == "godebug"
-                      : verb == "module" || verb == "go" || verb == "require" || verb == "exclude" ||
-                            verb == "replace" || verb == "retract" || verb == "toolchain" ||
-                            verb == "godebug";
+                      : verb == "module" || verb == "go" || verb == "require" ||
+                            verb == "exclude" || verb == "replace" || verb == "retract" ||
+                            verb == "toolchain" || verb == "godebug";
     if (known) {
       std::string msg = Directive(verb, toks, &mf);
       if (!msg.empty()) return fail(msg);
@@ -132,8 +133,10 @@ errors::Result<ModFile> Parse(std::string_view filename, std::string_view text, 
       return fail("unknown directive: " + verb);
     }
   }
-  if (!block.empty()) return errors::Error(std::string(filename) + ": unterminated " + block + " block");
-  if (!work && mf.module.empty()) return errors::Error(std::string(filename) + ": no module declaration");
+  if (!block.empty())
+    return errors::Error(std::string(filename) + ": unterminated " + block + " block");
+  if (!work && mf.module.empty())
+    return errors::Error(std::string(filename) + ": no module declaration");
   return mf;
 }
 

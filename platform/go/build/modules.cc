@@ -82,7 +82,8 @@ errors::Result<ModFile> ReadModFile(const std::string& file, bool work) {
 void AddReplacements(const ModFile& mf, const std::string& base, MainModule* m) {
   for (auto r : mf.replace) {
     if (r.new_mod.version.empty())
-      r.new_mod.path = path::IsAbs(r.new_mod.path) ? path::Clean(r.new_mod.path) : path::Join(base, r.new_mod.path);
+      r.new_mod.path = path::IsAbs(r.new_mod.path) ? path::Clean(r.new_mod.path)
+                                                   : path::Join(base, r.new_mod.path);
     m->mod.replace.push_back(std::move(r));
   }
 }
@@ -101,7 +102,8 @@ void ReadVendorList(MainModule* m) {
   }
 }
 
-errors::Result<std::shared_ptr<MainModule>> LoadWorkspace(ModuleState& st, const std::string& work) {
+errors::Result<std::shared_ptr<MainModule>> LoadWorkspace(ModuleState& st,
+                                                          const std::string& work) {
   auto wf = ReadModFile(work, true);
   if (!wf.ok()) return wf.error();
   auto m = std::make_shared<MainModule>();
@@ -113,7 +115,8 @@ errors::Result<std::shared_ptr<MainModule>> LoadWorkspace(ModuleState& st, const
     std::string dir = path::IsAbs(use) ? path::Clean(use) : path::Join(m->root, use);
     auto mf = ReadModFile(path::Join(dir, "go.mod"), false);
     if (!mf.ok())
-      return errors::Error("cannot load module " + use + " listed in go.work file: " + mf.error().Message());
+      return errors::Error("cannot load module " + use +
+                           " listed in go.work file: " + mf.error().Message());
     m->roots.push_back({dir, mf->module});
     st.module_paths[dir] = mf->module;
     if (m->mod.module.empty()) m->mod.module = mf->module;
@@ -233,7 +236,8 @@ bool HasGoFiles(const std::string& dir) {
   auto ents = sys::ReadDir(dir);
   if (!ents.ok()) return false;
   for (auto& e : *ents)
-    if (!e.is_dir && e.name.size() > 3 && e.name.compare(e.name.size() - 3, 3, ".go") == 0) return true;
+    if (!e.is_dir && e.name.size() > 3 && e.name.compare(e.name.size() - 3, 3, ".go") == 0)
+      return true;
   return false;
 }
 
@@ -255,10 +259,11 @@ void ListModules(const Context& ctxt, ModuleState& st, const MainModule& main) {
   if (st.listed) return;
   st.listed = true;
   std::string go = ctxt.GOROOT.empty() ? "go" : path::Join({ctxt.GOROOT, "bin", "go"});
-  auto r = sys::Run({go, "list", "-m", "-e", "-f={{.Path}}\t{{.Dir}}", "all"}, main.root,
-                    {"GOFLAGS=-mod=mod", "GOPROXY=off", "GOSUMDB=off",
-                     "GOWORK=" + (main.workspace ? path::Join(main.root, "go.work") : std::string("off")),
-                     "GOMODCACHE=" + ModCacheDir(ctxt)});
+  auto r = sys::Run(
+      {go, "list", "-m", "-e", "-f={{.Path}}\t{{.Dir}}", "all"}, main.root,
+      {"GOFLAGS=-mod=mod", "GOPROXY=off", "GOSUMDB=off",
+       "GOWORK=" + (main.workspace ? path::Join(main.root, "go.work") : std::string("off")),
+       "GOMODCACHE=" + ModCacheDir(ctxt)});
   if (!r.ok()) return;
   std::string_view out = r->out;
   while (!out.empty()) {
@@ -272,7 +277,7 @@ void ListModules(const Context& ctxt, ModuleState& st, const MainModule& main) {
 }
 
 const std::map<std::string, std::string>& BuildList(const Context& ctxt, ModuleState& st,
-                                                     const MainModule& main) {
+                                                    const MainModule& main) {
   auto it = st.build_lists.find(main.root);
   if (it != st.build_lists.end()) return it->second;
   std::map<std::string, std::string>& sel = st.build_lists[main.root];
@@ -334,9 +339,11 @@ errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleSta
     (HasGoFiles(dir) ? with_go : without_go).push_back({mod, version, dir});
   };
   for (auto& r : main.roots) consider(r.module, "", r.dir);
-  for (auto& [mod, ver] : BuildList(ctxt, st, main)) consider(mod, ver, ModuleDir(ctxt, main, {mod, ver}));
+  for (auto& [mod, ver] : BuildList(ctxt, st, main))
+    consider(mod, ver, ModuleDir(ctxt, main, {mod, ver}));
   if (with_go.size() > 1) {
-    std::sort(with_go.begin(), with_go.end(), [](const Cand& a, const Cand& b) { return a.mod < b.mod; });
+    std::sort(with_go.begin(), with_go.end(),
+              [](const Cand& a, const Cand& b) { return a.mod < b.mod; });
     std::string msg = "ambiguous import: found package " + std::string(p) + " in multiple modules:";
     for (auto& c : with_go)
       msg += "\n\t" + c.mod + (c.version.empty() ? "" : " " + c.version) + " (" + c.dir + ")";
@@ -344,8 +351,9 @@ errors::Result<ModResolution> ResolveModuleImport(const Context& ctxt, ModuleSta
   }
   if (with_go.size() == 1) return ModResolution{with_go[0].dir, with_go[0].mod};
   if (!without_go.empty()) {
-    auto longest = std::max_element(without_go.begin(), without_go.end(),
-                                    [](const Cand& a, const Cand& b) { return a.mod.size() < b.mod.size(); });
+    auto longest =
+        std::max_element(without_go.begin(), without_go.end(),
+                         [](const Cand& a, const Cand& b) { return a.mod.size() < b.mod.size(); });
     return ModResolution{longest->dir, longest->mod};
   }
   if (ctxt.AllowGoList) {
@@ -394,8 +402,10 @@ bool ModuleImportPathOfDir(const Context& ctxt, ModuleState& st, const std::stri
     it = st.module_paths.emplace(root, mp).first;
   }
   if (it->second.empty()) return false;
-  if (path::Clean(dir) == root) rel.clear();
-  else if (!sys::HasSubdir(root, dir, &rel)) return false;
+  if (path::Clean(dir) == root)
+    rel.clear();
+  else if (!sys::HasSubdir(root, dir, &rel))
+    return false;
   // A directory under the module's vendor/ holds a vendored package.
   if (rel == "vendor") return false;
   if (rel.compare(0, 7, "vendor/") == 0) {

@@ -59,19 +59,20 @@ struct MainModule {
   };
   std::vector<Root> roots;  // each main module's directory and path
   bool workspace = false;
-  bool vendor = false;                         // packages come from root/vendor
-  std::vector<std::string> vendored_modules;   // module paths in vendor/modules.txt
+  bool vendor = false;                        // packages come from root/vendor
+  std::vector<std::string> vendored_modules;  // module paths in vendor/modules.txt
 };
 
 // Module-mode caches kept by a Context and its copies.
 struct ModuleState {
-  std::map<std::string, std::string> mod_root;                      // dir -> go.mod dir ("" none)
-  std::map<std::string, std::string> work_root;                     // dir -> go.work file ("" none)
-  std::map<std::string, std::shared_ptr<MainModule>> mains;         // go.mod dir -> module
-  std::map<std::string, std::string> module_paths;                  // go.mod dir -> module path
-  std::map<std::string, std::map<std::string, std::string>> build_lists;  // go.mod dir -> path -> version
-  bool listed = false;                                              // "go list" has run
-  std::map<std::string, std::string> listed_dirs;                   // module path -> dir
+  std::map<std::string, std::string> mod_root;               // dir -> go.mod dir ("" none)
+  std::map<std::string, std::string> work_root;              // dir -> go.work file ("" none)
+  std::map<std::string, std::shared_ptr<MainModule>> mains;  // go.mod dir -> module
+  std::map<std::string, std::string> module_paths;           // go.mod dir -> module path
+  std::map<std::string, std::map<std::string, std::string>>
+      build_lists;                                 // go.mod dir -> path -> version
+  bool listed = false;                             // "go list" has run
+  std::map<std::string, std::string> listed_dirs;  // module path -> dir
 };
 
 // The directory holding the go.mod that governs dir ("" when none).
@@ -102,7 +103,7 @@ bool ModuleImportPathOfDir(const Context& ctxt, ModuleState& st, const std::stri
 // go.mod files of dependencies are read from the module cache), each at the
 // highest version required; excluded versions are skipped.
 const std::map<std::string, std::string>& BuildList(const Context& ctxt, ModuleState& st,
-                                                     const MainModule& main);
+                                                    const MainModule& main);
 
 // Runs "go list -m all" in the main module once per state, offline, and
 // records each module's directory in st.listed_dirs.

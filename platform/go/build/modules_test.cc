@@ -52,7 +52,8 @@ TEST(ParseModFile, Errors) {
       {"module a\nfrobnicate x\n", "go.mod:2: unknown directive: frobnicate"},
       {"module a\nrequire x\n", "go.mod:2: usage: require module/path v1.2.3"},
       {"module a\nreplace x => y\n",
-       "go.mod:2: replacement module without version must be directory path (rooted or starting with ./ or ../)"},
+       "go.mod:2: replacement module without version must be directory path (rooted or starting "
+       "with ./ or ../)"},
       {"module a\nrequire (\n\tx v1\n", "go.mod: unterminated require block"},
       {"go 1.19\n", "go.mod: no module declaration"},
       {"module \"a\n", "go.mod:1: unquoted string or malformed quotes"},
@@ -141,14 +142,18 @@ TEST_F(ModuleTest, ResolvesThroughTheModuleFile) {
       {"example.com/m", "m", "example.com/m", "example.com/m"},
       {"example.com/m/lib", "m/lib", "example.com/m/lib", "example.com/m"},
       {"example.com/dep/sub", "dep/sub", "example.com/dep/sub", "example.com/dep"},
-      {"github.com/Foo/Bar/pkg", "cache/github.com/!foo/!bar@v1.2.3/pkg", "github.com/Foo/Bar/pkg", "github.com/Foo/Bar"},
+      {"github.com/Foo/Bar/pkg", "cache/github.com/!foo/!bar@v1.2.3/pkg", "github.com/Foo/Bar/pkg",
+       "github.com/Foo/Bar"},
       {"example.com/a/x", "cache/example.com/a@v1.0.0/x", "example.com/a/x", "example.com/a"},
       // The module whose directory holds Go files provides the package.
-      {"example.com/a/b/c", "cache/example.com/a/b@v1.1.0/c", "example.com/a/b/c", "example.com/a/b"},
+      {"example.com/a/b/c", "cache/example.com/a/b@v1.1.0/c", "example.com/a/b/c",
+       "example.com/a/b"},
       // Replaced by another module's version.
-      {"example.com/old/o", "cache/example.com/fork@v0.1.0/o", "example.com/old/o", "example.com/old"},
+      {"example.com/old/o", "cache/example.com/fork@v0.1.0/o", "example.com/old/o",
+       "example.com/old"},
       {"fmt", "goroot/src/fmt", "fmt", ""},
-      {"golang.org/x/net/idna", "goroot/src/vendor/golang.org/x/net/idna", "vendor/golang.org/x/net/idna", ""},
+      {"golang.org/x/net/idna", "goroot/src/vendor/golang.org/x/net/idna",
+       "vendor/golang.org/x/net/idna", ""},
   };
   for (auto& cs : cases) {
     auto p = c.Import(cs.name, t.Path("m/cmd/tool"), FindOnly);
@@ -165,8 +170,11 @@ TEST_F(ModuleTest, AmbiguousAndNestedModules) {
   ASSERT_FALSE(p.ok());
   EXPECT_EQ(p.error().Message(),
             "ambiguous import: found package example.com/a/b/c in multiple modules:\n"
-            "\texample.com/a v1.0.0 (" + t.Path("cache/example.com/a@v1.0.0/b/c") + ")\n"
-            "\texample.com/a/b v1.1.0 (" + t.Path("cache/example.com/a/b@v1.1.0/c") + ")");
+            "\texample.com/a v1.0.0 (" +
+                t.Path("cache/example.com/a@v1.0.0/b/c") +
+                ")\n"
+                "\texample.com/a/b v1.1.0 (" +
+                t.Path("cache/example.com/a/b@v1.1.0/c") + ")");
   // A directory with a go.mod of its own is not part of the outer module.
   t.Write("m/inner/go.mod", "module example.com/inner\n");
   t.Write("m/inner/i.go", "package inner\n");
@@ -207,8 +215,9 @@ TEST_F(ModuleTest, MissingPackages) {
   p = c.Import("example.com/m/nope", t.Path("m"), FindOnly);
   EXPECT_EQ(p.error().Message(), "no required module provides package example.com/m/nope");
   // A version that the replacement does not name stays in the cache.
-  t.Write("m/go.mod", "module example.com/m\n\ngo 1.19\n\nrequire example.com/old v0.7.0\n\n"
-                      "replace example.com/old v0.8.0 => ../never\n");
+  t.Write("m/go.mod",
+          "module example.com/m\n\ngo 1.19\n\nrequire example.com/old v0.7.0\n\n"
+          "replace example.com/old v0.8.0 => ../never\n");
   Context c2;  // fresh caches: the module file changed
   c2.GOROOT = c.GOROOT;
   c2.GOMODCACHE = c.GOMODCACHE;
@@ -238,7 +247,8 @@ TEST_F(ModuleTest, VendorDirectory) {
   EXPECT_EQ(p->ImportPath, "example.com/dep/p");
   p = c.Import("example.com/dep/q", t.Path("v"), FindOnly);
   EXPECT_EQ(p.error().Message(),
-            "cannot find module providing package example.com/dep/q: import lookup disabled by -mod=vendor");
+            "cannot find module providing package example.com/dep/q: import lookup disabled by "
+            "-mod=vendor");
 
   // -mod=mod, or a go version before 1.14, uses the module cache instead.
   struct Case {
@@ -251,7 +261,8 @@ TEST_F(ModuleTest, VendorDirectory) {
       {"1.13", "-mod=vendor", "v/vendor/example.com/dep/p"},
   };
   for (auto& cs : cases) {
-    t.Write("v/go.mod", std::string("module example.com/v\n\ngo ") + cs.go + "\n\nrequire example.com/dep v1.0.0\n");
+    t.Write("v/go.mod", std::string("module example.com/v\n\ngo ") + cs.go +
+                            "\n\nrequire example.com/dep v1.0.0\n");
     Context fresh;  // new caches: the module file changed
     fresh.GOROOT = c.GOROOT;
     fresh.GOMODCACHE = c.GOMODCACHE;
@@ -274,12 +285,16 @@ TEST_F(ModuleTest, Go111ModuleOffUsesGopath) {
 // A dependency that only a dependency's go.mod requires, found through the
 // go.mod files kept in the cache, at the highest version required.
 TEST_F(ModuleTest, IndirectDependencyThroughTheRequirementGraph) {
-  t.Write("g/go.mod", "module example.com/g\n\ngo 1.16\n\nrequire (\n\texample.com/x v1.0.0\n\texample.com/y v1.0.0\n)\n"
-                      "exclude example.com/z v1.5.0\n");
-  t.Write("cache/cache/download/example.com/x/@v/v1.0.0.mod", "module example.com/x\n\nrequire example.com/z v1.1.0\n");
+  t.Write("g/go.mod",
+          "module example.com/g\n\ngo 1.16\n\nrequire (\n\texample.com/x v1.0.0\n\texample.com/y "
+          "v1.0.0\n)\n"
+          "exclude example.com/z v1.5.0\n");
+  t.Write("cache/cache/download/example.com/x/@v/v1.0.0.mod",
+          "module example.com/x\n\nrequire example.com/z v1.1.0\n");
   t.Write("cache/cache/download/example.com/y/@v/v1.0.0.mod",
           "module example.com/y\n\nrequire (\n\texample.com/z v1.2.0\n\texample.com/z v1.5.0\n)\n");
-  t.Write("cache/cache/download/example.com/z/@v/v1.2.0.mod", "module example.com/z\n\nrequire example.com/x v1.0.0\n");
+  t.Write("cache/cache/download/example.com/z/@v/v1.2.0.mod",
+          "module example.com/z\n\nrequire example.com/x v1.0.0\n");
   for (const char* v : {"v1.1.0", "v1.2.0", "v1.5.0"})
     t.Write(std::string("cache/example.com/z@") + v + "/q/q.go", "package q\n");
   auto p = c.Import("example.com/z/q", t.Path("g"), FindOnly);
@@ -289,9 +304,11 @@ TEST_F(ModuleTest, IndirectDependencyThroughTheRequirementGraph) {
 }
 
 TEST_F(ModuleTest, Workspace) {
-  t.Write("w/go.work", "go 1.19\n\nuse (\n\t./one\n\t./two\n)\n\nreplace github.com/Foo/Bar => ./bar\n");
-  t.Write("w/one/go.mod", "module example.com/one\n\ngo 1.19\n\nrequire github.com/Foo/Bar v1.2.3\n\n"
-                          "replace github.com/Foo/Bar => ../nowhere\n");
+  t.Write("w/go.work",
+          "go 1.19\n\nuse (\n\t./one\n\t./two\n)\n\nreplace github.com/Foo/Bar => ./bar\n");
+  t.Write("w/one/go.mod",
+          "module example.com/one\n\ngo 1.19\n\nrequire github.com/Foo/Bar v1.2.3\n\n"
+          "replace github.com/Foo/Bar => ../nowhere\n");
   t.Write("w/one/a/a.go", "package a\n");
   t.Write("w/two/go.mod", "module example.com/two\n\ngo 1.19\n\nrequire example.com/dep v1.0.0\n");
   t.Write("w/two/b/b.go", "package b\n");
@@ -302,7 +319,8 @@ TEST_F(ModuleTest, Workspace) {
   } cases[] = {
       {"example.com/one/a", "w/one/a", "example.com/one/a"},
       {"example.com/two/b", "w/two/b", "example.com/two/b"},
-      {"github.com/Foo/Bar/pkg", "w/bar/pkg", "github.com/Foo/Bar/pkg"},  // the workspace's replacement wins
+      {"github.com/Foo/Bar/pkg", "w/bar/pkg",
+       "github.com/Foo/Bar/pkg"},  // the workspace's replacement wins
       {"example.com/dep/d", "cache/example.com/dep@v1.0.0/d", "example.com/dep/d"},
       {"./two/b", "w/two/b", "example.com/two/b"},
   };
@@ -327,8 +345,9 @@ TEST_F(ModuleTest, Workspace) {
 TEST_F(ModuleTest, GoListRunsOnceOffline) {
   if (!sys::IsFile(std::string(TF_GOROOT_FOR_TESTS) + "/bin/go")) GTEST_SKIP() << "no go toolchain";
   c.GOROOT = TF_GOROOT_FOR_TESTS;
-  t.Write("l/go.mod", "module example.com/l\n\ngo 1.19\n\nrequire example.com/dep v1.0.0\n\n"
-                      "replace example.com/dep => ../dep\n");
+  t.Write("l/go.mod",
+          "module example.com/l\n\ngo 1.19\n\nrequire example.com/dep v1.0.0\n\n"
+          "replace example.com/dep => ../dep\n");
   ModuleState st;
   auto main = MainModuleFor(c, st, t.Path("l"));
   ASSERT_TRUE(main.ok() && *main);

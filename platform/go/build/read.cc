@@ -104,8 +104,10 @@ class Scanner {
       } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '*') {
         size_t end = s_.find("*/", i_ + 2);
         if (end == s_.npos) {
-          if (!eof_) more_ = true;
-          else Error(i_, "comment not terminated");
+          if (!eof_)
+            more_ = true;
+          else
+            Error(i_, "comment not terminated");
           return;
         }
         if (s_.substr(i_, end - i_).find('\n') != s_.npos) newline_ = true;
@@ -144,15 +146,19 @@ class Scanner {
     if (c != '"' && c != '`') {
       // After a name, a line break ends the statement.
       size_t nl = named && newline_ ? s_.find_first_of("\n;/", name_end) : s_.npos;
-      if (nl != s_.npos && nl < i_) Error(nl, "expected 'STRING', found newline");
-      else Expected("'STRING'");
+      if (nl != s_.npos && nl < i_)
+        Error(nl, "expected 'STRING', found newline");
+      else
+        Expected("'STRING'");
       return false;
     }
     size_t j = i_ + 1;
     for (;; ++j) {
       if (j >= s_.size()) {
-        if (!eof_) more_ = true;
-        else Error(start, "string literal not terminated");
+        if (!eof_)
+          more_ = true;
+        else
+          Error(start, "string literal not terminated");
         return false;
       }
       char d = s_[j];
@@ -199,7 +205,8 @@ class Scanner {
     for (size_t k = 0; k < p.size();) {
       unsigned char c = static_cast<unsigned char>(p[k]);
       if (c < 0x80) {
-        if (c <= ' ' || c == 0x7f || kIllegal.find(static_cast<char>(c)) != kIllegal.npos) return false;
+        if (c <= ' ' || c == 0x7f || kIllegal.find(static_cast<char>(c)) != kIllegal.npos)
+          return false;
         ++k;
         continue;
       }
@@ -232,7 +239,9 @@ class Scanner {
   // characters, separators), and the replacement character.
   static bool IsGraphicNonSpace(uint32_t r) {
     if (r < 0xA1 || r == 0xAD || r == 0x1680 || r == 0xFFFD || r == 0xFEFF) return false;
-    if ((r >= 0x2000 && r <= 0x200F) || (r >= 0x2028 && r <= 0x202F) || (r >= 0x205F && r <= 0x2064)) return false;
+    if ((r >= 0x2000 && r <= 0x200F) || (r >= 0x2028 && r <= 0x202F) ||
+        (r >= 0x205F && r <= 0x2064))
+      return false;
     if (r == 0x3000 || (r >= 0xFFF9 && r <= 0xFFFB) || (r >= 0xE000 && r <= 0xF8FF)) return false;
     return true;
   }
@@ -255,9 +264,10 @@ class Scanner {
 
   static bool IsKeyword(std::string_view w) {
     static constexpr std::string_view kKeywords[] = {
-        "break",  "case", "chan",      "const", "continue", "default", "defer",  "else",
-        "fallthrough", "for", "func", "go", "goto", "if", "import", "interface",
-        "map", "package", "range", "return", "select", "struct", "switch", "type", "var"};
+        "break",  "case",        "chan", "const",   "continue", "default", "defer",
+        "else",   "fallthrough", "for",  "func",    "go",       "goto",    "if",
+        "import", "interface",   "map",  "package", "range",    "return",  "select",
+        "struct", "switch",      "type", "var"};
     for (auto k : kKeywords)
       if (k == w) return true;
     return false;
@@ -268,11 +278,13 @@ class Scanner {
     if (more_) return;
     std::string_view tok = Token();
     std::string f;
-    if (i_ >= s_.size()) f = "'EOF'";
+    if (i_ >= s_.size())
+      f = "'EOF'";
     else if ((IsIdentStart(static_cast<unsigned char>(tok[0])) && !IsKeyword(tok)) ||
              (tok.size() > 1 && (tok[0] == '"' || tok[0] == '`')))
       f = std::string(tok);
-    else f = "'" + std::string(tok) + "'";
+    else
+      f = "'" + std::string(tok) + "'";
     Error(i_, std::string("expected ") + what + ", found " + f);
   }
 
@@ -296,7 +308,8 @@ class Scanner {
         ++col;
       }
     }
-    info_->parse_error = filename_ + ":" + std::to_string(line) + ":" + std::to_string(col) + ": " + msg;
+    info_->parse_error =
+        filename_ + ":" + std::to_string(line) + ":" + std::to_string(col) + ": " + msg;
   }
 
   // An import comment right after the package name, on the same line.
@@ -326,7 +339,8 @@ class Scanner {
       return;
     }
     size_t k = 0;
-    while (k < comment.size() && (comment[k] == ' ' || comment[k] == '\t' || comment[k] == '\r')) ++k;
+    while (k < comment.size() && (comment[k] == ' ' || comment[k] == '\t' || comment[k] == '\r'))
+      ++k;
     if (comment.substr(k, 6) != "import") return;
     k += 6;
     if (k < comment.size() && IsIdentChar(static_cast<unsigned char>(comment[k]))) return;
@@ -401,16 +415,36 @@ bool UnquoteString(std::string_view lit, std::string* out) {
     if (++i >= body.size()) return false;
     char e = body[i];
     switch (e) {
-      case 'a': out->push_back('\a'); break;
-      case 'b': out->push_back('\b'); break;
-      case 'f': out->push_back('\f'); break;
-      case 'n': out->push_back('\n'); break;
-      case 'r': out->push_back('\r'); break;
-      case 't': out->push_back('\t'); break;
-      case 'v': out->push_back('\v'); break;
-      case '\\': out->push_back('\\'); break;
-      case '"': out->push_back('"'); break;
-      case 'x': case 'u': case 'U': {
+      case 'a':
+        out->push_back('\a');
+        break;
+      case 'b':
+        out->push_back('\b');
+        break;
+      case 'f':
+        out->push_back('\f');
+        break;
+      case 'n':
+        out->push_back('\n');
+        break;
+      case 'r':
+        out->push_back('\r');
+        break;
+      case 't':
+        out->push_back('\t');
+        break;
+      case 'v':
+        out->push_back('\v');
+        break;
+      case '\\':
+        out->push_back('\\');
+        break;
+      case '"':
+        out->push_back('"');
+        break;
+      case 'x':
+      case 'u':
+      case 'U': {
         size_t n = e == 'x' ? 2 : e == 'u' ? 4 : 8;
         uint32_t v = 0;
         for (size_t k = 1; k <= n; ++k) {
@@ -460,7 +494,8 @@ errors::Error ReadGoInfo(const std::string& filename, GoInfo* info) {
   std::string buf;
   size_t chunk = 8192;
   for (;;) {
-    if (auto err = r.Read(&buf, chunk)) return errors::Error("read " + filename + ": " + err.Message());
+    if (auto err = r.Read(&buf, chunk))
+      return errors::Error("read " + filename + ": " + err.Message());
     *info = GoInfo();
     Scanner sc(buf, r.eof(), filename, info);
     sc.Run();
@@ -477,7 +512,8 @@ errors::Error ReadGoInfo(const std::string& filename, GoInfo* info) {
   for (size_t from = 0;; from = buf.size()) {
     if (buf.find('\0', from) != std::string::npos) return nul;
     if (r.eof()) break;
-    if (auto err = r.Read(&buf, 1 << 16)) return errors::Error("read " + filename + ": " + err.Message());
+    if (auto err = r.Read(&buf, 1 << 16))
+      return errors::Error("read " + filename + ": " + err.Message());
   }
   info->header = std::move(buf);
   return {};

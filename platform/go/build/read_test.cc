@@ -20,8 +20,10 @@ TEST(ScanGoInfo, PackageImportsAndHeader) {
       {"package p\n", "p", {}, ""},
       {"// doc\npackage p\n\nfunc f() {}\n", "p", {}, "func"},
       {"package p\nimport \"fmt\"\nvar x = 1\n", "p", {"fmt"}, "var"},
-      {"package p\nimport (\n\t\"a\"\n\tb \"b/c\"\n\t. \"d\"\n\t_ \"e\" // c\n)\ntype T int\n", "p",
-       {"a", "b/c", "d", "e"}, "type"},
+      {"package p\nimport (\n\t\"a\"\n\tb \"b/c\"\n\t. \"d\"\n\t_ \"e\" // c\n)\ntype T int\n",
+       "p",
+       {"a", "b/c", "d", "e"},
+       "type"},
       {"package p; import \"a\"; import (\"b\"; \"c\")\n", "p", {"a", "b", "c"}, ""},
       {"package p\nimport `raw`\nimport \"\\x61\\u00e9\"\n", "p", {"raw", "a\xc3\xa9"}, ""},
       {"\xEF\xBB\xBFpackage bom\n", "bom", {}, ""},
@@ -66,7 +68,8 @@ TEST(ReadGoInfo, LongHeadersAcrossReads) {
   testing::TempTree t;
   // The package clause lies beyond the first read, a block comment spans
   // the boundary, and the import block is long.
-  std::string src = "// " + std::string(20000, 'x') + "\n/* " + std::string(9000, 'y') + " */\npackage p\nimport (\n";
+  std::string src = "// " + std::string(20000, 'x') + "\n/* " + std::string(9000, 'y') +
+                    " */\npackage p\nimport (\n";
   std::vector<std::string> want;
   for (int i = 0; i < 3000; ++i) {
     want.push_back("example.com/p" + std::to_string(i));
@@ -104,7 +107,8 @@ TEST(ReadGoInfo, Errors) {
 // bytes flipped all over it.
 TEST(ScanGoInfo, AnyInputIsSafe) {
   std::string src =
-      "\xEF\xBB\xBF// +build x\n\n/* c */ package p // import \"q\"\n\nimport (\n\tn \"a\\\"b\"\n\t. `c`\n)\n";
+      "\xEF\xBB\xBF// +build x\n\n/* c */ package p // import \"q\"\n\nimport (\n\tn "
+      "\"a\\\"b\"\n\t. `c`\n)\n";
   for (size_t n = 0; n <= src.size(); ++n) {
     GoInfo info;
     ScanGoInfo(src.substr(0, n), "f.go", &info);
@@ -125,10 +129,17 @@ TEST(UnquoteString, Literals) {
     bool ok;
     const char* want;
   } cases[] = {
-      {"\"a/b\"", true, "a/b"},   {"`a\\b`", true, "a\\b"},  {"\"\\t\\\\\"", true, "\t\\"},
-      {"\"\\101\"", true, "A"},   {"\"\\u00e9\"", true, "\xc3\xa9"},
-      {"\"\\q\"", false, ""},     {"\"abc", false, ""},      {"'a'", false, ""},
-      {"\"\\400\"", false, ""},   {"\"\\ud800\"", false, ""}, {"\"\\x4\"", false, ""},
+      {"\"a/b\"", true, "a/b"},
+      {"`a\\b`", true, "a\\b"},
+      {"\"\\t\\\\\"", true, "\t\\"},
+      {"\"\\101\"", true, "A"},
+      {"\"\\u00e9\"", true, "\xc3\xa9"},
+      {"\"\\q\"", false, ""},
+      {"\"abc", false, ""},
+      {"'a'", false, ""},
+      {"\"\\400\"", false, ""},
+      {"\"\\ud800\"", false, ""},
+      {"\"\\x4\"", false, ""},
   };
   for (auto& c : cases) {
     std::string out;

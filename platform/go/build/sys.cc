@@ -56,8 +56,10 @@ errors::Result<std::vector<DirEntry>> ReadDir(const std::string& dir) {
       struct stat st;
       std::string full = dir + "/" + de.name;
       if (::lstat(full.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) type = DT_DIR;
-        else if (S_ISLNK(st.st_mode)) type = DT_LNK;
+        if (S_ISDIR(st.st_mode))
+          type = DT_DIR;
+        else if (S_ISLNK(st.st_mode))
+          type = DT_LNK;
       }
     }
     de.is_dir = type == DT_DIR;
@@ -93,8 +95,7 @@ errors::Result<std::string> Getwd() {
       a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     return std::string(pwd);
   std::string buf(PATH_MAX, '\0');
-  if (::getcwd(buf.data(), buf.size()) == nullptr)
-    return PathError("getwd", "", errno);
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return PathError("getwd", "", errno);
   buf.resize(std::strlen(buf.c_str()));
   return buf;
 }
