@@ -16,6 +16,7 @@ import (
 	"fmt"
 	"go/ast"
 	"go/parser"
+	"go/scanner"
 	"go/token"
 	"hash/fnv"
 	"os"
@@ -115,8 +116,23 @@ func dump(path string, mode parser.Mode) string {
 	return b.String()
 }
 
+// firstError gives "P path ok" or "P path err" and "E first-error".
+func firstError(path string, mode parser.Mode) string {
+	src, err := os.ReadFile(path)
+	if err != nil {
+		return fmt.Sprintf("P %s unreadable\n", path)
+	}
+	fset := token.NewFileSet()
+	_, err = parser.ParseFile(fset, path, src, mode)
+	if list, ok := err.(scanner.ErrorList); ok && len(list) > 0 {
+		return fmt.Sprintf("P %s err\nE %s\n", path, strings.ReplaceAll(list[0].Error(), "\n", "\\n"))
+	}
+	return fmt.Sprintf("P %s ok\n", path)
+}
+
 func main() {
 	bench := flag.Bool("bench", false, "only parse, single-threaded, and print the time")
+	declErrors := flag.Bool("declerrors", false, "also report declaration errors; print the first error of each file")
 	flag.Parse()
 	var files []string
 	sc := bufio.NewScanner(os.Stdin)
@@ -126,6 +142,9 @@ func main() {
 		}
 	}
 	mode := parser.ParseComments
+	if *declErrors {
+		mode |= parser.DeclarationErrors
+	}
 	if *bench {
 		srcs := make([][]byte, len(files))
 		total := 0
@@ -151,7 +170,11 @@ func main() {
 		go func() {
 			defer wg.Done()
 			for i := range next {
-				out[i] = dump(files[i], mode)
+				if *declErrors {
+					out[i] = firstError(files[i], mode)
+				} else {
+					out[i] = dump(files[i], mode)
+				}
 			}
 		}()
 	}

@@ -3,6 +3,7 @@
 // Parses each file (with comments) and prints "file:line:col: message" for
 // each error; nothing for a good file. Exits 1 if any file failed.
 //   --decls  declarations mode: function bodies are skipped
+//   --declerrors  also report redeclarations and undefined labels
 //   --dump   print the canonical dump that tools/goparse-oracle prints
 //   --bench  read all files first, then time the parsing alone
 // A FILE of "-" reads the list of files from standard input.
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--decls") mode |= parser::SkipFuncBodies;
+    else if (a == "--declerrors") mode |= parser::DeclarationErrors;
     else if (a == "--dump") dump = true;
     else if (a == "--bench") bench = true;
     else if (a == "-") {
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
       while (std::getline(std::cin, line))
         if (!line.empty()) files.push_back(line);
     } else if (a.size() > 1 && a[0] == '-') {
-      fprintf(stderr, "usage: tf-parse [--decls] [--dump] [--bench] FILE...\n");
+      fprintf(stderr, "usage: tf-parse [--decls] [--declerrors] [--dump] [--bench] FILE...\n");
       return 2;
     } else {
       files.push_back(a);

@@ -5,6 +5,7 @@
 // Full mode: the verdict and the whole dump (declarations, doc and line
 // comments, comment groups, and a hash of every node's kind and extent)
 // must agree on every file.
+// DeclarationErrors: verdict and first error message agree on every file.
 // Declarations mode: where Go accepts a file, so must we, with the same
 // declarations and comment groups (bodies are not parsed, so the node hash
 // is left out). Where Go rejects a file and declarations mode accepts it,
@@ -90,6 +91,15 @@ class ParseDiff : public ::testing::Test {
     std::stringstream ss;
     ss << in.rdbuf();
     go_ = SplitDump(ss.str());
+    std::string out2 = dir + "/diff-go-declerrors.txt";
+    if (!Shell(oracle + " -declerrors < " + list + " > " + out2)) {
+      build_failed_ = true;
+      return;
+    }
+    std::ifstream in2(out2);
+    std::stringstream ss2;
+    ss2 << in2.rdbuf();
+    go_decl_errors_ = SplitDump(ss2.str());
   }
 
   // Our dumps of every file in the given mode, in parallel.
@@ -124,12 +134,13 @@ class ParseDiff : public ::testing::Test {
   }
 
   static std::vector<std::string> files_;
-  static std::map<std::string, std::vector<std::string>> go_;
+  static std::map<std::string, std::vector<std::string>> go_, go_decl_errors_;
   static bool build_failed_;
 };
 
 std::vector<std::string> ParseDiff::files_;
 std::map<std::string, std::vector<std::string>> ParseDiff::go_;
+std::map<std::string, std::vector<std::string>> ParseDiff::go_decl_errors_;
 bool ParseDiff::build_failed_ = false;
 
 std::vector<std::string> Without(const std::vector<std::string>& lines, char kind) {
@@ -163,10 +174,51 @@ TEST_F(ParseDiff, FullModeAgreesOnEveryFile) {
       }
     }
   }
-  printf("full mode: %zu files (%zu accepted, %zu rejected by Go), %zu differ\n", files_.size(),
-         accepted, rejected, mismatched);
+  printf("full mode: %zu files (%zu accepted, %zu rejected or unreadable by Go), %zu differ\n",
+         files_.size(), accepted, rejected, mismatched);
   EXPECT_EQ(mismatched, 0u);
   EXPECT_GT(accepted, 5000u);
+}
+
+TEST_F(ParseDiff, DeclarationErrorsAgreeOnEveryFile) {
+  if (files_.empty()) GTEST_SKIP() << "no GOROOT/src";
+  ASSERT_FALSE(build_failed_) << "cannot build or run tools/goparse-oracle";
+  std::vector<std::string> ours(files_.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); t++) {
+    pool.emplace_back([&] {
+      for (size_t i; (i = next++) < files_.size();) {
+        std::string src;
+        if (!tfparse::ReadFile(files_[i], &src)) {
+          ours[i] = "unreadable";
+          continue;
+        }
+        token::FileSet fset;
+        auto r = parser::ParseFile(&fset, files_[i], std::move(src),
+                                   parser::ParseComments | parser::DeclarationErrors);
+        if (r.errors.empty()) {
+          ours[i] = "ok";
+          continue;
+        }
+        std::string e = r.errors[0].String(), esc;
+        for (char c : e) esc += c == '\n' ? std::string("\\n") : std::string(1, c);
+        ours[i] = "err E " + esc;
+      }
+    });
+  }
+  for (auto& t : pool) t.join();
+  size_t rejected = 0, bad = 0;
+  for (size_t i = 0; i < files_.size(); i++) {
+    auto& g = go_decl_errors_[files_[i]];
+    ASSERT_FALSE(g.empty()) << files_[i];
+    std::string want = g[0] == "err" && g.size() > 1 ? "err " + g[1] : g[0];
+    rejected += g[0] == "err";
+    if (want != ours[i] && ++bad <= 10)
+      ADD_FAILURE() << files_[i] << "\n  go:   " << want << "\n  ours: " << ours[i];
+  }
+  printf("declaration errors: %zu files, %zu rejected by Go, %zu differ\n", files_.size(), rejected, bad);
+  EXPECT_EQ(bad, 0u);
 }
 
 TEST_F(ParseDiff, DeclarationsModeAgreesWhereBodiesAreValid) {

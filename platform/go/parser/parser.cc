@@ -304,11 +304,29 @@ void RunParser(Job* job, bool check_stack) {
     job->errors = std::move(parser.errors);
     // Go's object resolution, run on every complete tree unless skipped,
     // rejects scopes nested more than 1000 deep; so does this check.
-    if (!bailed && parser.Complete() && !(job->mode & SkipObjectResolution) && parser.MayNestDeep()) {
-      token::Pos deep = DeepScope(job->file);
-      if (token::IsValid(deep))
+    if (!bailed && parser.Complete() && !(job->mode & SkipObjectResolution)) {
+      token::Pos deep = parser.MayNestDeep() ? DeepScope(job->file) : token::NoPos;
+      if (token::IsValid(deep)) {
         job->errors.Add(job->file->TokFile->PositionFor(deep, true),
                         "exceeded max scope depth during object resolution");
+      } else if (job->mode & DeclarationErrors) {
+        // Reported as parse errors are: one per line, at most 11 in all
+        // unless AllErrors.
+        bool stopped = false;
+        CheckDeclarations(job->file, [&](token::Pos pos, std::string msg) {
+          if (stopped) return;
+          token::Position epos = job->file->TokFile->PositionFor(pos, true);
+          if (!(job->mode & AllErrors)) {
+            size_t n = job->errors.Len();
+            if (n > 0 && job->errors[n - 1].Pos.Line == epos.Line) return;
+            if (n > 10) {
+              stopped = true;
+              return;
+            }
+          }
+          job->errors.Add(std::move(epos), std::move(msg));
+        });
+      }
     }
   } catch (const StackLow&) {
     job->stack_low = true;

@@ -3,6 +3,7 @@
 #define TWINFORGE_PLATFORM_GO_PARSER_PARSER_IMPL_H_
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct TokenSet {
 // The position of a scope nested deeper than object resolution allows,
 // or NoPos.
 token::Pos DeepScope(ast::File* f);
+// Reports the declaration errors of f (see DeclarationErrors).
+void CheckDeclarations(ast::File* f, const std::function<void(token::Pos, std::string)>& report);
 
 class Parser {
  public:

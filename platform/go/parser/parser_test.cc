@@ -21,8 +21,9 @@ std::string Errors(std::string src, unsigned mode = ParseComments) {
 }
 
 std::string FirstError(std::string src, unsigned mode = ParseComments) {
-  std::string all = Errors(std::move(src), mode);
-  return all.substr(0, all.find('\n'));
+  token::FileSet fs;
+  ParseResult r = ParseFile(&fs, "x.go", std::move(src), mode);
+  return r.errors.empty() ? "" : r.errors[0].String();
 }
 
 std::string Rep(std::string_view s, int n) {
@@ -238,6 +239,40 @@ TEST(Parser, GenericsAndTypeSets) {
   ASSERT_NE(inst, nullptr);
   EXPECT_EQ(inst->Indices.size(), 2u);
   EXPECT_EQ(r.file->Imports.size(), 0u);
+}
+
+// DeclarationErrors: the scopes are those of Go's object resolution
+// (checked against go/parser), quirks included.
+TEST(Parser, DeclarationErrors) {
+  struct Case {
+    const char* name;
+    const char* src;
+    const char* want;  // first error, or "" for none
+  } cases[] = {
+      {"var twice", "package p\nvar a, b int\nvar a = 1\n",
+       "x.go:3:5: a redeclared in this block\n\tprevious declaration at x.go:2:5"},
+      {"func twice, init many", "package p\nfunc f() {}\nfunc f() {}\nfunc init() {}\nfunc init() {}\n",
+       "x.go:3:6: f redeclared in this block\n\tprevious declaration at x.go:2:6"},
+      {"parameters share the body's scope", "package p\nfunc f(x int) { x := 1; _ = x }\n",
+       "x.go:2:17: no new variables on left side of :="},
+      {"inner block may shadow", "package p\nfunc f(x int) { { x := 1; _ = x } }\n", ""},
+      {"label undefined in a function literal", "package p\nfunc f() {\nL:\n\tfor { func() { break L }() }\n}\n",
+       "x.go:4:23: label L undefined"},
+      {"label twice", "package p\nfunc f() {\nL:\nL:\n\tfor {}\n}\n",
+       "x.go:4:1: L redeclared in this block\n\tprevious declaration at x.go:3:1"},
+      {"struct field twice", "package p\ntype T struct { a int; a string }\n",
+       "x.go:2:24: a redeclared in this block\n\tprevious declaration at x.go:2:17"},
+      {"type parameter scope stays open in a group", "package p\ntype (\n\tA[T any] int\n\tT int\n)\n",
+       "x.go:4:2: T redeclared in this block\n\tprevious declaration at x.go:3:4"},
+      {"receiver type parameter", "package p\ntype T[P any] int\nfunc (T[P]) m(P int) {}\n",
+       "x.go:3:15: P redeclared in this block"},
+      {"type switch guard has its own scope", "package p\nfunc f(y any) { switch x := 1; x := y.(type) { default: _ = x } }\n", ""},
+      {"range body is a new block", "package p\nfunc f(s []int) { for i, v := range s { i := 1; _, _ = i, v } }\n", ""},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(FirstError(c.src, ParseComments | DeclarationErrors), c.want) << c.name;
+    EXPECT_EQ(Errors(c.src), "") << c.name << ": reported only in DeclarationErrors mode";
+  }
 }
 
 TEST(Parser, ImportsAndModes) {

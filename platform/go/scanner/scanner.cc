@@ -134,7 +134,7 @@ void Scanner::Error(int offs, std::string_view msg) {
   ErrorCount++;
 }
 
-inline void Scanner::Next() {
+__attribute__((always_inline)) inline void Scanner::Next() {
   if (rd_ < int(src_.size())) {
     offset_ = rd_;
     if (ch_ == '\n') {
@@ -164,7 +164,7 @@ inline void Scanner::Next() {
   }
 }
 
-void Scanner::SkipWhitespace() {
+__attribute__((always_inline)) inline void Scanner::SkipWhitespace() {
   if (ch_ < 0) return;
   const size_t n = src_.size();
   size_t i = offset_;
@@ -181,9 +181,17 @@ void Scanner::SkipWhitespace() {
     }
   }
   if (i != size_t(offset_)) {
-    rd_ = int(i);
-    ch_ = ' ';  // the newlines passed are counted already
-    Next();
+    unsigned char b = i < n ? static_cast<unsigned char>(src_[i]) : 0;
+    if (b != 0 && b < 0x80) {
+      // The common case: the next token starts with an ASCII character.
+      ch_ = b;
+      offset_ = int(i);
+      rd_ = int(i) + 1;
+    } else {
+      rd_ = int(i);
+      ch_ = ' ';  // the newlines passed are counted already
+      Next();
+    }
   }
 }
 
