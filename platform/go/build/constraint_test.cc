@@ -97,7 +97,7 @@ TEST(PlusBuildExpr, SpaceIsOrCommaIsAnd) {
     EXPECT_EQ(EvalPlusBuildExpr(c.text, Tags({"linux", "amd64"})), c.want) << c.text;
 }
 
-TEST(SplitLines, RecognisesOnlyWellFormedLines) {
+TEST(ConstraintLines, RecognisesOnlyWellFormedLines) {
   std::string_view e;
   EXPECT_TRUE(SplitGoBuild("//go:build linux", &e));
   EXPECT_EQ(e, "linux");

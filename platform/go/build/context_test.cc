@@ -40,7 +40,7 @@ class Env {
   std::map<std::string, std::pair<std::string, bool>> saved_;
 };
 
-TEST(Default, FromTheEnvironment) {
+TEST(DefaultContext, FromTheEnvironment) {
   testing::TempTree t;
   t.Write("goroot/VERSION", "go1.19.8\ntime 2023-03-30\n");
   Env env;
@@ -70,7 +70,7 @@ TEST(Default, FromTheEnvironment) {
   EXPECT_EQ(c.Gopath(), (std::vector<std::string>{"/a", "/b"}));
 }
 
-TEST(Default, Fallbacks) {
+TEST(DefaultContext, Fallbacks) {
   testing::TempTree t;
   Env env;
   env.Set("GOROOT", nullptr);
@@ -104,7 +104,7 @@ TEST(FindGoroot, EnvironmentThenFixedThenPath) {
   EXPECT_EQ(FindGoroot("", "", t.Path("empty")), "");
 }
 
-TEST(Default, GopathIsNotTheGoRoot) {
+TEST(DefaultContext, GopathIsNotTheGoRoot) {
   testing::TempTree t;
   Env env;
   env.Set("HOME", t.root().c_str());

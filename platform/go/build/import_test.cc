@@ -14,7 +14,7 @@ namespace {
 
 using Files = std::vector<std::string>;
 
-class ImportTest : public ::testing::Test {
+class LocateImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(t.root().empty());
@@ -36,7 +36,7 @@ class ImportTest : public ::testing::Test {
   Context c;
 };
 
-TEST_F(ImportTest, GorootThenEachGopathEntry) {
+TEST_F(LocateImportTest, GorootThenEachGopathEntry) {
   auto p = c.Import("example.com/a", t.root(), ImportComment);
   ASSERT_TRUE(p.ok()) << p.error().Message();
   EXPECT_EQ(p->Dir, t.Path("gp2/src/example.com/a"));
@@ -53,7 +53,7 @@ TEST_F(ImportTest, GorootThenEachGopathEntry) {
   EXPECT_TRUE(p->Goroot);
 }
 
-TEST_F(ImportTest, DirectoriesGetTheirImportPath) {
+TEST_F(LocateImportTest, DirectoriesGetTheirImportPath) {
   t.Write("gp1/src/example.com/app/app.go", "package app\n");
   t.Write("gp1/src/example.com/app/sub/sub.go", "package sub\n");
   t.Write("gp1/src/example.com/lib/lib.go", "package lib\n");
@@ -96,7 +96,7 @@ TEST_F(ImportTest, DirectoriesGetTheirImportPath) {
   }
 }
 
-TEST_F(ImportTest, VendorDirectoriesFromTheSourceDirectory) {
+TEST_F(LocateImportTest, VendorDirectoriesFromTheSourceDirectory) {
   t.Write("gp1/src/app/vendor/dep/d.go", "package dep\n");
   t.Write("gp1/src/app/cmd/vendor/dep/d.go", "package dep\n");
   t.Write("gp1/src/app/vendor/nogo/sub/s.go", "package sub\n");  // no Go files: not a vendored nogo
@@ -137,7 +137,7 @@ TEST_F(ImportTest, VendorDirectoriesFromTheSourceDirectory) {
   EXPECT_EQ(p->Dir, t.Path("gp2/src/golang.org/x/net/dns/dnsmessage"));
 }
 
-TEST_F(ImportTest, MissingPackage) {
+TEST_F(LocateImportTest, MissingPackage) {
   t.Write("gp1/src/app/vendor/x.go", "package vendor\n");
   auto p = c.Import("example.com/nope", t.Path("gp1/src/app"), ImportComment);
   ASSERT_FALSE(p.ok());
@@ -164,7 +164,7 @@ TEST_F(ImportTest, MissingPackage) {
                 "\t($GOPATH not set. For more details see: 'go help gopath')");
 }
 
-TEST_F(ImportTest, NoBuildableGoFiles) {
+TEST_F(LocateImportTest, NoBuildableGoFiles) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
@@ -195,7 +195,7 @@ TEST_F(ImportTest, NoBuildableGoFiles) {
   }
 }
 
-TEST_F(ImportTest, TwoPackagesInOneDirectory) {
+TEST_F(LocateImportTest, TwoPackagesInOneDirectory) {
   t.Write("two/a.go", "package a\n");
   t.Write("two/b.go", "package b\n");
   auto p = c.Import(t.Path("two"), t.root(), ImportComment);
@@ -206,7 +206,7 @@ TEST_F(ImportTest, TwoPackagesInOneDirectory) {
   EXPECT_EQ(p->InvalidGoFiles, (Files{"b.go"}));
 }
 
-TEST_F(ImportTest, FileLists) {
+TEST_F(LocateImportTest, FileLists) {
   t.Write("p/a.go", "package p\n\nimport \"os\"\n");
   t.Write("p/b_linux.go", "package p\n\nimport \"fmt\"\n");
   t.Write("p/b_windows.go", "package p\n");
@@ -242,7 +242,7 @@ TEST_F(ImportTest, FileLists) {
   EXPECT_EQ(p->Imports, (Files{"C", "os"}));
 }
 
-TEST_F(ImportTest, ImportComments) {
+TEST_F(LocateImportTest, ImportComments) {
   t.Write("ic/a.go", "package p // import \"example.com/p\"\n");
   t.Write("ic/b.go", "package p\n");
   auto p = c.Import(t.Path("ic"), t.root(), ImportComment);

@@ -95,7 +95,7 @@ TEST(SemverLess, Orders) {
   EXPECT_FALSE(SemverLess("v1.0.0", "v1.0.0"));
 }
 
-class ModuleTest : public ::testing::Test {
+class LocateModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(t.root().empty());
@@ -135,7 +135,7 @@ class ModuleTest : public ::testing::Test {
   Context c;
 };
 
-TEST_F(ModuleTest, ResolvesThroughTheModuleFile) {
+TEST_F(LocateModuleTest, ResolvesThroughTheModuleFile) {
   struct Case {
     std::string name, dir, import_path, module;
   } cases[] = {
@@ -164,7 +164,7 @@ TEST_F(ModuleTest, ResolvesThroughTheModuleFile) {
   }
 }
 
-TEST_F(ModuleTest, AmbiguousAndNestedModules) {
+TEST_F(LocateModuleTest, AmbiguousAndNestedModules) {
   t.Write("cache/example.com/a@v1.0.0/b/c/also.go", "package c\n");
   auto p = c.Import("example.com/a/b/c", t.Path("m"), FindOnly);
   ASSERT_FALSE(p.ok());
@@ -187,7 +187,7 @@ TEST_F(ModuleTest, AmbiguousAndNestedModules) {
   EXPECT_EQ(p->Dir, t.Path("m/empty"));
 }
 
-TEST_F(ModuleTest, DirectoriesGetModuleImportPaths) {
+TEST_F(LocateModuleTest, DirectoriesGetModuleImportPaths) {
   struct Case {
     std::string name, import_path;
   } cases[] = {
@@ -208,7 +208,7 @@ TEST_F(ModuleTest, DirectoriesGetModuleImportPaths) {
   EXPECT_EQ(p->GoFiles, std::vector<std::string>{"lib.go"});
 }
 
-TEST_F(ModuleTest, MissingPackages) {
+TEST_F(LocateModuleTest, MissingPackages) {
   auto p = c.Import("example.com/zzz/q", t.Path("m"), FindOnly);
   ASSERT_FALSE(p.ok());
   EXPECT_EQ(p.error().Message(), "no required module provides package example.com/zzz/q");
@@ -226,14 +226,14 @@ TEST_F(ModuleTest, MissingPackages) {
   EXPECT_EQ(p.error().Message(), "no required module provides package example.com/old/o");
 }
 
-TEST_F(ModuleTest, BadModuleFile) {
+TEST_F(LocateModuleTest, BadModuleFile) {
   t.Write("bad/go.mod", "module example.com/bad\nrequire\n");
   auto p = c.Import("example.com/bad/x", t.Path("bad"), FindOnly);
   ASSERT_FALSE(p.ok());
   EXPECT_EQ(p.error().Message(), t.Path("bad/go.mod") + ":2: usage: require module/path v1.2.3");
 }
 
-TEST_F(ModuleTest, VendorDirectory) {
+TEST_F(LocateModuleTest, VendorDirectory) {
   t.Write("v/go.mod", "module example.com/v\n\ngo 1.17\n\nrequire example.com/dep v1.0.0\n");
   t.Write("v/vendor/modules.txt", "# example.com/dep v1.0.0\n## explicit\nexample.com/dep/p\n");
   t.Write("v/vendor/example.com/dep/p/p.go", "package p\n");
@@ -274,7 +274,7 @@ TEST_F(ModuleTest, VendorDirectory) {
   }
 }
 
-TEST_F(ModuleTest, Go111ModuleOffUsesGopath) {
+TEST_F(LocateModuleTest, Go111ModuleOffUsesGopath) {
   t.Write("gopath/src/example.com/m/lib/lib.go", "package lib\n");
   c.GO111MODULE = "off";
   auto p = c.Import("example.com/m/lib", t.Path("m"), FindOnly);
@@ -284,7 +284,7 @@ TEST_F(ModuleTest, Go111ModuleOffUsesGopath) {
 
 // A dependency that only a dependency's go.mod requires, found through the
 // go.mod files kept in the cache, at the highest version required.
-TEST_F(ModuleTest, IndirectDependencyThroughTheRequirementGraph) {
+TEST_F(LocateModuleTest, IndirectDependencyThroughTheRequirementGraph) {
   t.Write("g/go.mod",
           "module example.com/g\n\ngo 1.16\n\nrequire (\n\texample.com/x v1.0.0\n\texample.com/y "
           "v1.0.0\n)\n"
@@ -303,7 +303,7 @@ TEST_F(ModuleTest, IndirectDependencyThroughTheRequirementGraph) {
   EXPECT_EQ(p->Module, "example.com/z");
 }
 
-TEST_F(ModuleTest, Workspace) {
+TEST_F(LocateModuleTest, Workspace) {
   t.Write("w/go.work",
           "go 1.19\n\nuse (\n\t./one\n\t./two\n)\n\nreplace github.com/Foo/Bar => ./bar\n");
   t.Write("w/one/go.mod",
@@ -342,7 +342,7 @@ TEST_F(ModuleTest, Workspace) {
 }
 
 // The one "go list" call: the go command's own view of the module graph.
-TEST_F(ModuleTest, GoListRunsOnceOffline) {
+TEST_F(LocateModuleTest, GoListRunsOnceOffline) {
   if (!sys::IsFile(std::string(TF_GOROOT_FOR_TESTS) + "/bin/go")) GTEST_SKIP() << "no go toolchain";
   c.GOROOT = TF_GOROOT_FOR_TESTS;
   t.Write("l/go.mod",
@@ -361,7 +361,7 @@ TEST_F(ModuleTest, GoListRunsOnceOffline) {
   EXPECT_TRUE(st.listed_dirs.empty());
 }
 
-TEST_F(ModuleTest, ModuleCacheDefaultsToFirstGopathEntry) {
+TEST_F(LocateModuleTest, ModuleCacheDefaultsToFirstGopathEntry) {
   Context k;
   k.GOPATH = "/a:/b";
   EXPECT_EQ(ModCacheDir(k), "/a/pkg/mod");
