@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +136,31 @@ TEST(FormatTest, LongOperatorChainMatchesGofmt) {
   auto got = format::Source(src);
   ASSERT_TRUE(got.ok()) << got.error().Message();
   EXPECT_EQ(*got, want);
+}
+
+// Damaged inputs: every one is either refused or formatted into text that
+// parses again; none crashes.
+TEST(FormatTest, MutatedInputsGiveErrorsOrValidText) {
+  std::mt19937 rng(7);
+  const char* frags[] = {"(", ")", "{", "}", "\n", "//x\n", "/*y*/", ",", ";", "\t", "*", "`"};
+  int accepted = 0;
+  for (int it = 0; it < 600; it++) {
+    std::string s = kCases[rng() % kCases.size()];
+    for (int k = 0, n = 1 + int(rng() % 3); k < n && !s.empty(); k++) {
+      size_t at = rng() % s.size();
+      if (rng() % 2) {
+        s.erase(at, 1 + rng() % 6);
+      } else {
+        s.insert(at, frags[rng() % (sizeof frags / sizeof *frags)]);
+      }
+    }
+    auto got = format::Source(s);
+    if (!got.ok()) continue;
+    accepted++;
+    auto again = format::Source(*got);
+    EXPECT_TRUE(again.ok()) << s << "\n--- printed as ---\n" << *got;
+  }
+  EXPECT_GT(accepted, 30);
 }
 
 // Formatting our own output again gives what gofmt gives on its own
