@@ -133,8 +133,14 @@ errors::Error Builder::findTypesIn(const importPathString& pkgPath, types::Unive
 
 const ast::CommentGroup* Builder::priorCommentLines(token::Pos pos, int64_t n) const {
   token::Position p = fset.PositionOf(pos);
-  auto it = endLineToCommentGroup.find(fileLine{std::move(p.Filename), p.Line - n});
-  return it == endLineToCommentGroup.end() ? nullptr : it->second;
+  return commentGroupAt(fileLine{p.Filename, p.Line - n});
+}
+
+const ast::CommentGroup* Builder::commentGroupAt(const fileLine& key) const {
+  if (key.line <= 0) return nullptr;
+  auto it = endLineToCommentGroup.find(std::string(key.file));
+  if (it == endLineToCommentGroup.end() || size_t(key.line) >= it->second.size()) return nullptr;
+  return it->second[key.line];
 }
 
 void Builder::setCommentLines(types::Type* t, token::Pos pos) const {
@@ -243,13 +249,14 @@ types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
   }
 }
 
-// A method's entry carries its own receiver: it is filed under the printed
-// signature together with the receiver type, so that it never shares an
-// entry with a plain function type or with another type's method.
+// A method's entry carries its own receiver: it is filed under the method's
+// printed form with its receiver type ("func (*example/pkg.T) DeepCopy()
+// *example/pkg.T"), so that it never shares an entry with a plain function
+// type or with another type's method.
 types::Type* Builder::convertMethod(types::Universe* u, gotypes::Func* m) {
   gotypes::Signature* s = m->sig();
   if (!s || !s->recv || !s->recv->type) return walkType(u, nullptr, m->type);
-  std::string key = "func (" + gotypes::TypeString(s->recv->type) + ") " +
+  std::string key = "func (" + gotypes::TypeString(s->recv->type) + ") " + std::string(m->name) +
                     gotypes::SignatureString(s);
   types::Type* out = u->Type(types::Name{"", std::move(key), ""});
   if (!out->Kind.empty()) return out;

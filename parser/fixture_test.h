@@ -35,7 +35,9 @@ struct BuilderPeer {
   static auto& buildPackages(Builder& b) { return b.buildPackages; }
   static auto& typeChecked(Builder& b) { return b.typeCheckedPackages; }
   static auto& userRequested(Builder& b) { return b.userRequested; }
-  static auto& comments(Builder& b) { return b.endLineToCommentGroup; }
+  static const ast::CommentGroup* commentAt(Builder& b, std::string_view file, int64_t line) {
+    return b.commentGroupAt(fileLine{file, line});
+  }
   static auto& importGraph(Builder& b) { return b.importGraph; }
   static auto importPackage(Builder& b, const std::string& dir, bool user) {
     return b.importPackage(dir, user);

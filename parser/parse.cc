@@ -223,9 +223,17 @@ errors::Error Builder::addFile(const importPathString& pkgPath, const std::strin
   auto& files = parsed[pkgPath];
   files.push_back(parsedFile{path, std::move(r.file)});
   const ast::File* file = files.back().file.get();
+  std::vector<const ast::CommentGroup*>* byLine = nullptr;
+  std::string lastName;
   for (const ast::CommentGroup* g : file->Comments) {
     token::Position end = fset.PositionOf(g->End());
-    endLineToCommentGroup[fileLine{std::move(end.Filename), end.Line}] = g;
+    if (end.Line <= 0) continue;
+    if (!byLine || end.Filename != lastName) {
+      lastName = end.Filename;
+      byLine = &endLineToCommentGroup[std::move(end.Filename)];
+    }
+    if (byLine->size() <= size_t(end.Line)) byLine->resize(size_t(end.Line) + 1);
+    (*byLine)[end.Line] = g;  // of two groups ending on one line, the later
   }
   auto& imports = importGraph[pkgPath];
   for (const ast::ImportSpec* spec : file->Imports) {

@@ -50,15 +50,9 @@ struct parsedFile {
 
 // A file name as the position table reports it, and a 1-based line.
 struct fileLine {
-  std::string file;
+  std::string_view file;
   int64_t line = 0;
   friend bool operator==(const fileLine&, const fileLine&) = default;
-};
-
-struct fileLineHash {
-  size_t operator()(const fileLine& k) const {
-    return std::hash<std::string>()(k.file) * 31 + std::hash<int64_t>()(k.line);
-  }
 };
 
 // The deepest chain of imports loaded one inside the other, and the deepest
@@ -131,6 +125,8 @@ class Builder {
   types::Type* addFunction(types::Universe* u, gotypes::Func* f);
   types::Type* addVariable(types::Universe* u, gotypes::Var* v);
   const ast::CommentGroup* priorCommentLines(token::Pos pos, int64_t n) const;
+  // The comment group that ends at key, or null.
+  const ast::CommentGroup* commentGroupAt(const fileLine& key) const;
   void setCommentLines(types::Type* t, token::Pos pos) const;
   std::vector<std::string> memberCommentLines(token::Pos pos) const;
 
@@ -141,7 +137,9 @@ class Builder {
   std::unordered_map<importPathString, std::string> absPaths;
   std::unordered_map<importPathString, std::unique_ptr<gotypes::Package>> typeCheckedPackages;
   std::unordered_map<importPathString, bool> userRequested;
-  std::unordered_map<fileLine, const ast::CommentGroup*, fileLineHash> endLineToCommentGroup;
+  // The comment index, keyed by fileLine in two steps: the file name, then
+  // the line (the vector's index).
+  std::unordered_map<std::string, std::vector<const ast::CommentGroup*>> endLineToCommentGroup;
   std::unordered_map<importPathString, std::set<std::string>> importGraph;
 
   int importDepth_ = 0;         // nesting of importPackage through the importer

@@ -183,12 +183,22 @@ TEST_F(LoadTest, CommentIndexKeepsTheLaterGroupOfALine) {
   auto b = New();
   ASSERT_FALSE(b->AddFileForTest("c", "c/a.go", "package c\n\n/* one */ /* two */\n// three\nvar X int\n"));
   // "/* one */ /* two */" and "// three" form one group, which ends on line 4.
-  auto& idx = BuilderPeer::comments(*b);
-  ASSERT_TRUE(idx.count((fileLine{"c/a.go", 4})));
-  EXPECT_EQ(idx[(fileLine{"c/a.go", 4})]->Text(), " one\n two\nthree\n");
+  const ast::CommentGroup* g = BuilderPeer::commentAt(*b, "c/a.go", 4);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->Text(), " one\n two\nthree\n");
+  EXPECT_FALSE(BuilderPeer::commentAt(*b, "c/a.go", 3));
   auto d = New();
   ASSERT_FALSE(d->AddFileForTest("d", "d/a.go", "package d\n\nvar X int // one\n\n/* two */ var Y int /* three */\n"));
-  EXPECT_EQ(BuilderPeer::comments(*d)[(fileLine{"d/a.go", 5})]->Text(), " three\n");
+  g = BuilderPeer::commentAt(*d, "d/a.go", 5);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->Text(), " three\n");
+  // A line directive moves the group to the file and line it names.
+  auto e = New();
+  ASSERT_FALSE(e->AddFileForTest("e", "e/a.go", "package e\n\n//line other.go:20\nvar X int // x\n"));
+  // As in Go, a relative name is taken from the directory of the file.
+  g = BuilderPeer::commentAt(*e, "e/other.go", 20);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->Text(), "x\n");
 }
 
 TEST_F(LoadTest, UnsafeIsLoadedFromTheGoRoot) {

@@ -1,0 +1,91 @@
+// bench-load: loads the import closure of a package with the parser's
+// Builder and converts it into a type universe (tf-load), side by side with
+// the Go program tools/gotypes-oracle, which locates, parses and checks the
+// same closure with go/build, go/parser and go/types (function bodies
+// ignored); prints the time and peak memory of each and their ratios.
+//
+// Usage: bench-load [-n RUNS] [IMPORTPATH]   (default: 5 runs of net/http)
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  double seconds = 1e9;
+  long maxRssKB = 0;
+  bool ok = false;
+};
+
+// The best time and the largest peak resident set of argv over runs, its
+// output discarded.
+Sample Measure(const std::vector<std::string>& argv, int runs) {
+  Sample best;
+  for (int r = 0; r < runs; r++) {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    if (pid < 0 || wait4(pid, &status, 0, &ru) < 0) return best;
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return best;
+    best.ok = true;
+    if (s < best.seconds) best.seconds = s;
+    if (ru.ru_maxrss > best.maxRssKB) best.maxRssKB = ru.ru_maxrss;
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  std::string pkg = "net/http";
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "-n" && i + 1 < argc) runs = std::atoi(argv[++i]);
+    else pkg = a;
+  }
+  std::string ours = std::string(TF_BINARY_DIR) + "/tools/tf-load/tf-load";
+  char tmpl[] = "/tmp/bench-load-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string goBin = std::string(tmpl) + "/gotypes-oracle";
+  std::string build = std::string("cd ") + TF_SOURCE_DIR +
+                      "/tools/gotypes-oracle && GO111MODULE=off go build -o " + goBin + " .";
+  if (std::system(build.c_str()) != 0) {
+    std::fprintf(stderr, "bench-load: cannot build the Go program\n");
+    return 1;
+  }
+  if (chdir(tmpl) != 0) return 1;  // outside any module, as users run it
+  Sample a = Measure({ours, "-q", pkg}, runs);
+  Sample b = Measure({goBin, "-q", pkg}, runs);
+  std::remove(goBin.c_str());
+  rmdir(tmpl);
+  if (!a.ok || !b.ok) {
+    std::fprintf(stderr, "bench-load: a run failed (ours %d, go %d)\n", a.ok, b.ok);
+    return 1;
+  }
+  std::printf("closure of %s, best of %d runs\n", pkg.c_str(), runs);
+  std::printf("  tf-load (Builder + conversion): %8.1f ms  peak %7ld KB\n", a.seconds * 1e3,
+              a.maxRssKB);
+  std::printf("  go/types program:               %8.1f ms  peak %7ld KB\n", b.seconds * 1e3,
+              b.maxRssKB);
+  std::printf("  speed-up %.1fx (target >= 10x), memory %.2f of Go's\n", b.seconds / a.seconds,
+              double(a.maxRssKB) / double(b.maxRssKB));
+  return 0;
+}
