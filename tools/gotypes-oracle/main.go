@@ -9,8 +9,9 @@
 // underlying type), alias, or method (NAME is RECEIVER.NAME). Types print
 // with full import paths. tf-types prints the same for our checker.
 //
-// Usage: gotypes-oracle [-q] [-std] IMPORTPATH...
-// -std checks every package of "go list std"; -q loads without printing.
+// Usage: gotypes-oracle [-q] [-std] [-tests] IMPORTPATH...
+// -std checks every package of "go list std"; -q loads without printing;
+// -tests adds the in-package test files of the packages named.
 package main
 
 import (
@@ -62,8 +63,29 @@ func (l *loader) load(path, dir string) (*types.Package, error) {
 		}
 		return p, nil
 	}
+	if len(bp.GoFiles) == 0 {
+		// Only test files: no package to import, as twinforge's locator has it.
+		return nil, &build.NoGoError{Dir: bp.Dir}
+	}
+	l.pkgs[bp.ImportPath] = nil
+	p, err := l.check(bp, bp.GoFiles)
+	l.pkgs[bp.ImportPath] = p
+	return p, err
+}
+
+// loadWithTests checks a package with its in-package test files, apart
+// from the cached package that importers see.
+func (l *loader) loadWithTests(path string) (*types.Package, error) {
+	bp, err := l.ctxt.Import(path, l.cwd, 0)
+	if err != nil {
+		return nil, err
+	}
+	return l.check(bp, append(append([]string(nil), bp.GoFiles...), bp.TestGoFiles...))
+}
+
+func (l *loader) check(bp *build.Package, names []string) (*types.Package, error) {
 	var files []*ast.File
-	for _, name := range bp.GoFiles {
+	for _, name := range names {
 		f, err := parser.ParseFile(l.fset, filepath.Join(bp.Dir, name), nil,
 			parser.ParseComments|parser.DeclarationErrors)
 		if err != nil {
@@ -71,7 +93,6 @@ func (l *loader) load(path, dir string) (*types.Package, error) {
 		}
 		files = append(files, f)
 	}
-	l.pkgs[bp.ImportPath] = nil
 	conf := types.Config{
 		IgnoreFuncBodies: true,
 		Importer:         l,
@@ -83,7 +104,6 @@ func (l *loader) load(path, dir string) (*types.Package, error) {
 		},
 	}
 	p, _ := conf.Check(bp.ImportPath, l.fset, files, nil)
-	l.pkgs[bp.ImportPath] = p
 	return p, nil
 }
 
@@ -122,6 +142,7 @@ func print(w *bufio.Writer, p *types.Package) {
 func main() {
 	quiet := flag.Bool("q", false, "load only, print nothing")
 	std := flag.Bool("std", false, "check every package of go list std")
+	withTests := flag.Bool("tests", false, "include the in-package test files of the named packages")
 	flag.Parse()
 	paths := flag.Args()
 	if *std {
@@ -143,6 +164,9 @@ func main() {
 	defer w.Flush()
 	for _, path := range paths {
 		p, err := l.load(path, cwd)
+		if *withTests && err == nil {
+			p, err = l.loadWithTests(path)
+		}
 		if err != nil {
 			fmt.Fprintf(os.Stderr, "%s: %v\n", path, err)
 			continue

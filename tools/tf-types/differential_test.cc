@@ -2,6 +2,7 @@
 // every package of the standard library and over the fixture packages in
 // testdata/. Both print every package-level object, one line each.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,8 @@ std::string Shell(const std::string& cmd) {
 
 std::string Tmp() {
   static std::string dir = [] {
-    std::string d = ::testing::TempDir() + "/tf-types-diff";
+    // One directory per process: ctest runs the cases side by side.
+    std::string d = ::testing::TempDir() + "/tf-types-diff-" + std::to_string(getpid());
     Shell("mkdir -p " + d);
     return d;
   }();
@@ -214,6 +216,12 @@ void ExpectAgreement(const std::string& args, int minTypes) {
 TEST(TfTypesDifferential, StandardLibrary) {
   if (Oracle().empty()) GTEST_SKIP() << "no usable Go toolchain";
   ExpectAgreement("-std", 1000);
+}
+
+// With the in-package test files: many more variables with initializers.
+TEST(TfTypesDifferential, StandardLibraryWithTests) {
+  if (Oracle().empty()) GTEST_SKIP() << "no usable Go toolchain";
+  ExpectAgreement("-std -tests", 1000);
 }
 
 // The commands and their vendored modules: more code, and generics.

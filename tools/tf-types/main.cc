@@ -7,6 +7,7 @@
 // Usage: tf-types [-q] [-std] IMPORTPATH...
 //   -q     load only, print nothing (for timing)
 //   -std   every package of "go list std"
+//   -tests add the in-package test files of the packages named
 //   -file  the arguments are Go files, each checked as a package of its own
 //          (imports are loaded as usual); for robustness runs
 #include <unistd.h>
@@ -45,24 +46,41 @@ struct Loader {
       if (!c->second) return fmt::Errorf("circular dependency for %q", importPath);
       return c->second;
     }
+    pkgs[importPath] = nullptr;
+    auto r = CheckFiles(*bp, bp->GoFiles);
+    pkgs[importPath] = r.ok() ? r.value() : nullptr;
+    if (!r.ok()) pkgs.erase(importPath);
+    return r;
+  }
+
+  // Checks a package with its in-package test files, apart from the
+  // package that importers see.
+  errors::Result<types::Package*> LoadWithTests(const std::string& path) {
+    errors::Result<build::Package> bp = ctxt.Import(path, cwd, 0);
+    if (!bp.ok()) return bp.error();
+    std::vector<std::string> names = bp->GoFiles;
+    names.insert(names.end(), bp->TestGoFiles.begin(), bp->TestGoFiles.end());
+    return CheckFiles(*bp, names);
+  }
+
+  errors::Result<types::Package*> CheckFiles(const build::Package& bp,
+                                             const std::vector<std::string>& names) {
     std::vector<ast::File*> list;
-    for (const std::string& name : bp->GoFiles) {
-      std::string file = bp->Dir + "/" + name;
+    for (const std::string& name : names) {
+      std::string file = bp.Dir + "/" + name;
       parser::ParseResult r = parser::ParseFileFromDisk(
           &fset, file, parser::ParseComments | parser::DeclarationErrors | parser::SkipFuncBodies);
       if (!r.Err().ok()) return r.Err();
       list.push_back(r.file.get());
       files.push_back(std::move(r.file));
     }
-    pkgs[importPath] = nullptr;
     types::Config conf;
-    std::string from = bp->Dir;
+    std::string from = bp.Dir;
     conf.importer = [this, from](const std::string& p) { return Load(p, from); };
     conf.error = [this](const errors::Error&) { errors++; };
-    auto checked = types::Check(conf, importPath, &fset, list);
+    auto checked = types::Check(conf, bp.ImportPath, &fset, list);
     types::Package* pkg = checked.value().get();
     owned.push_back(std::move(checked.value()));
-    pkgs[importPath] = pkg;
     return pkg;
   }
 };
@@ -117,13 +135,14 @@ void Print(std::string* out, types::Package* p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quiet = false, std = false, files = false;
+  bool quiet = false, std = false, files = false, tests = false;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "-q") quiet = true;
     else if (a == "-std") std = true;
     else if (a == "-file") files = true;
+    else if (a == "-tests") tests = true;
     else paths.push_back(a);
   }
   if (std) {
@@ -158,6 +177,7 @@ int main(int argc, char** argv) {
       continue;
     }
     auto r = l.Load(path, l.cwd);
+    if (tests && r.ok()) r = l.LoadWithTests(path);
     if (!r.ok()) {
       std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error().Message().c_str());
       continue;

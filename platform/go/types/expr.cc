@@ -511,7 +511,13 @@ Operand Checker::Selector(const ast::SelectorExpr* e) {
     Signature* ms = MethodSignature(f, x.type);
     auto* sig = arena_.New<Signature>();
     sig->params = NewTuple();
-    sig->params->vars.push_back(arena_.New<Var>(pkg_, "_", x.type, token::NoPos));
+    // The receiver becomes the first parameter, named only when the
+    // other parameters are (with the receiver's name, else "_").
+    std::string_view rname;
+    if (ms->params->Len() > 0 && !ms->params->vars[0]->name.empty()) {
+      rname = ms->recv && !ms->recv->name.empty() ? ms->recv->name : std::string_view("_");
+    }
+    sig->params->vars.push_back(arena_.New<Var>(pkg_, rname, x.type, token::NoPos));
     for (Var* v : ms->params->vars) sig->params->vars.push_back(v);
     sig->results = ms->results;
     sig->variadic = ms->variadic;
