@@ -40,19 +40,15 @@ std::string Goroot() {
   return root;
 }
 
-// The import paths of "go list std" and "go list cmd", computed once.
+// The import paths of "go list std cmd", computed once per process.
 const std::vector<std::string>& StdAndCmd() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    for (const char* which : {"std", "cmd"}) {
-      std::vector<std::string> env = {"GOFLAGS="};
-      if (!getenv("GOCACHE") && !getenv("HOME") && !getenv("XDG_CACHE_HOME"))
-        env.push_back("GOCACHE=" TF_BINARY_DIR "/gocache");
-      auto r = sys::Run({"go", "list", which}, Goroot() + "/src", env);
-      if (!r.ok() || r->status != 0) return std::vector<std::string>();
-      for (auto& l : Lines(r->out)) all.push_back(l);
-    }
-    return all;
+    std::vector<std::string> env = {"GOFLAGS="};
+    if (!getenv("GOCACHE") && !getenv("HOME") && !getenv("XDG_CACHE_HOME"))
+      env.push_back("GOCACHE=" TF_BINARY_DIR "/gocache");
+    auto r = sys::Run({"go", "list", "std", "cmd"}, Goroot() + "/src", env);
+    if (!r.ok() || r->status != 0) return std::vector<std::string>();
+    return Lines(r->out);
   }();
   return names;
 }
@@ -118,7 +114,6 @@ class LocateDiff : public testing::TestWithParam<Target> {
  protected:
   void SetUp() override {
     if (!sys::IsFile(kOracle) || Goroot().empty()) GTEST_SKIP() << "go toolchain not available";
-    ASSERT_FALSE(StdAndCmd().empty());
     env_ = {std::string("GOOS=") + GetParam().goos,
             std::string("GOARCH=") + GetParam().goarch,
             "CGO_ENABLED=0",
@@ -138,12 +133,16 @@ class LocateDiff : public testing::TestWithParam<Target> {
 };
 
 // Every std and cmd package by import path, from a directory outside any tree.
-TEST_P(LocateDiff, StdAndCmdByImportPath) { Compare(StdAndCmd(), tmp_, env_); }
+TEST_P(LocateDiff, StdAndCmdByImportPath) {
+  ASSERT_GT(StdAndCmd().size(), 400u);
+  Compare(StdAndCmd(), tmp_, env_);
+}
 
 // From inside the Go root: the standard library's and the commands' vendored
 // packages through their vendor directories, relative and absolute
 // directories, and a missing package.
 TEST_P(LocateDiff, FromInsideGoroot) {
+  ASSERT_GT(StdAndCmd().size(), 400u);
   std::vector<std::string> std_vendor, cmd_vendor;
   for (auto& n : StdAndCmd()) {
     if (n.compare(0, 7, "vendor/") == 0) std_vendor.push_back(n.substr(7));
