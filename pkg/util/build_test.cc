@@ -5,7 +5,7 @@
 namespace util {
 namespace {
 
-TEST(BoilerplatePath, IsHackBelowTheModule) {
+TEST(UtilBoilerplatePath, IsHackBelowTheModule) {
   EXPECT_EQ(UtilPackagePath(), std::string(TF_MODULE_PATH) + "/pkg/util");
   EXPECT_EQ(BoilerplatePath(), std::string(TF_MODULE_PATH) + "/hack/boilerplate.go.txt");
 }

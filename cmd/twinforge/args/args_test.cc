@@ -7,7 +7,7 @@
 namespace cmdargs {
 namespace {
 
-TEST(NewDefaults, SharesTheCustomRecord) {
+TEST(TwinforgeArgsNewDefaults, SharesTheCustomRecord) {
   auto [g, custom] = NewDefaults();
   EXPECT_EQ(g->OutputFileBaseName, "deepcopy_generated");
   EXPECT_FALSE(g->DefaultCommandLineFlags());
@@ -22,7 +22,7 @@ TEST(NewDefaults, SharesTheCustomRecord) {
   EXPECT_EQ(custom->BoundingDirs, (std::vector<std::string>{"a/b/", "c", "d"}));
 }
 
-TEST(Validate, OnlyTheBaseNameMatters) {
+TEST(TwinforgeArgsValidate, OnlyTheBaseNameMatters) {
   auto [g, custom] = NewDefaults();
   EXPECT_FALSE(Validate(*g));  // no inputs is fine
   g->OutputFileBaseName = "";

@@ -31,7 +31,7 @@ std::string Methods(Graph& g, types::Type* t, errors::Error* err = nullptr) {
   return b.str();
 }
 
-TEST(Bodies, ByKind) {
+TEST(DeepCopyBodies, ByKind) {
   Graph g;
   types::Type* i = g.Builtin("int");
   types::Type* s = g.Builtin("string");
@@ -89,7 +89,7 @@ TEST(Bodies, ByKind) {
   for (const Case& c : cases) EXPECT_EQ(Body(g, c.t), c.want) << c.t->String();
 }
 
-TEST(Bodies, NestedThroughSelfReferringStruct) {
+TEST(DeepCopyBodies, NestedThroughSelfReferringStruct) {
   Graph g;
   types::Type* n = g.Named("Node");
   g.Members(n, {{"Next", g.Ptr(n)}, {"Kids", g.Slice(g.Ptr(n))}});
@@ -101,7 +101,7 @@ TEST(Bodies, NestedThroughSelfReferringStruct) {
             "}\n}\n");
 }
 
-TEST(Bodies, Fatal) {
+TEST(DeepCopyBodies, Fatal) {
   struct Case {
     const char* name;
     std::function<types::Type*(Graph&)> build;
@@ -174,7 +174,7 @@ TEST(Bodies, Fatal) {
   }
 }
 
-TEST(Methods, StructAndReference) {
+TEST(DeepCopyMethods, StructAndReference) {
   Graph g;
   types::Type* plain = g.Named("Plain");
   g.Members(plain, {{"A", g.Builtin("int")}});
@@ -198,7 +198,7 @@ TEST(Methods, StructAndReference) {
             "out := new(Names)\nin.DeepCopyInto(out)\nreturn *out\n}\n\n");
 }
 
-TEST(Methods, UserWrittenMethods) {
+TEST(DeepCopyMethods, UserWrittenMethods) {
   Graph g;
   const std::string intoHead = "func (in *T) DeepCopyInto(out *T) {\n";
   const std::string copyHead = "func (in *T) DeepCopy() *T {\n";
@@ -223,7 +223,7 @@ TEST(Methods, UserWrittenMethods) {
   }
 }
 
-TEST(Methods, InterfaceMethods) {
+TEST(DeepCopyMethods, InterfaceMethods) {
   Graph g;
   types::Type* i = g.Named("I", types::Interface, "a/b");
   types::Type* j = g.Named("J", types::Interface, "c/d");
@@ -246,7 +246,7 @@ TEST(Methods, InterfaceMethods) {
   (void)j;
 }
 
-TEST(Methods, InterfaceErrors) {
+TEST(DeepCopyMethods, InterfaceErrors) {
   struct Case {
     std::vector<std::string> lines;
     std::string err;

@@ -12,7 +12,7 @@ namespace {
 using testing::Graph;
 using testing::kPkg;
 
-TEST(EnabledTag, Values) {
+TEST(DeepCopyEnabledTag, Values) {
   struct Case {
     std::vector<std::string> lines;
     bool present;
@@ -37,7 +37,7 @@ TEST(EnabledTag, Values) {
   }
 }
 
-TEST(EnabledTag, Fatal) {
+TEST(DeepCopyEnabledTag, Fatal) {
   struct Case {
     std::vector<std::string> lines;
     const char* message;
@@ -52,7 +52,7 @@ TEST(EnabledTag, Fatal) {
   }
 }
 
-TEST(TypeTag, SecondClosestLinesCount) {
+TEST(DeepCopyTypeTag, SecondClosestLinesCount) {
   Graph g;
   types::Type* t = g.Named("T");
   t->SecondClosestCommentLines = {"+cvn:twinforge=true"};
@@ -63,7 +63,7 @@ TEST(TypeTag, SecondClosestLinesCount) {
               R"(Found 2 cvn:twinforge tags: \["true" "false"\])");
 }
 
-TEST(InterfacesTag, SplitsAndJoinsLines) {
+TEST(DeepCopyInterfacesTag, SplitsAndJoinsLines) {
   Graph g;
   types::Type* t = g.Named("T");
   t->SecondClosestCommentLines = {"+cvn:twinforge:interfaces=a/b.I,,c/d.J"};
@@ -72,7 +72,7 @@ TEST(InterfacesTag, SplitsAndJoinsLines) {
             (std::vector<std::string>{"a/b.I", "c/d.J", "a/b.I", " c/d.K"}));
 }
 
-TEST(NonPointerInterfacesTag, Verdicts) {
+TEST(DeepCopyNonPointerInterfacesTag, Verdicts) {
   struct Case {
     std::vector<std::string> values;
     bool ok;
@@ -99,7 +99,7 @@ TEST(NonPointerInterfacesTag, Verdicts) {
   }
 }
 
-TEST(Copyable, ByNameKindAndMethods) {
+TEST(DeepCopyCopyable, ByNameKindAndMethods) {
   Graph g;
   types::Type* str = g.Builtin("string");
   types::Type* optOut = g.Named("OptOut");
@@ -136,7 +136,7 @@ TEST(Copyable, ByNameKindAndMethods) {
   for (const Case& c : cases) EXPECT_EQ(copyableType(c.t), c.want) << c.t->String();
 }
 
-TEST(Copyable, MalformedMethodOfAliasIsFatal) {
+TEST(DeepCopyCopyable, MalformedMethodOfAliasIsFatal) {
   Graph g;
   types::Type* t = g.Alias("Name", g.Builtin("string"));
   g.Method(t, "DeepCopy", t, {g.Builtin("int")}, {t});
@@ -144,7 +144,7 @@ TEST(Copyable, MalformedMethodOfAliasIsFatal) {
               "type example.com/api.Name: invalid DeepCopy signature, expected no parameters");
 }
 
-TEST(UserMethods, SignatureChecks) {
+TEST(DeepCopyUserMethods, SignatureChecks) {
   Graph g;
   types::Type* t = g.Named("T");
   types::Type* pt = g.Ptr(t);
@@ -186,7 +186,7 @@ TEST(UserMethods, SignatureChecks) {
   EXPECT_FALSE(deepCopyIntoMethod(t).sig || deepCopyIntoMethod(t).err);
 }
 
-TEST(OutputPackage, PathAndName) {
+TEST(DeepCopyOutputPackage, PathAndName) {
   types::Arena arena;
   struct Case {
     std::string path, src, base, want;
@@ -218,7 +218,7 @@ TEST(OutputPackage, PathAndName) {
   }
 }
 
-TEST(Generator, ImportsLeaveOutTheTarget) {
+TEST(DeepCopyGenerator, ImportsLeaveOutTheTarget) {
   Graph g;
   auto gen = NewGenDeepCopy("deepcopy_generated", "a/x", {}, true, false);
   auto c = testing::ContextFor(g, *gen);
@@ -235,7 +235,7 @@ TEST(Generator, ImportsLeaveOutTheTarget) {
   EXPECT_EQ(gen->FileType(), "golang");
 }
 
-TEST(Generator, FilterAndNeedsGeneration) {
+TEST(DeepCopyGenerator, FilterAndNeedsGeneration) {
   Graph g;
   types::Type* plain = g.Named("Plain");
   types::Type* in = g.Named("In");
@@ -267,7 +267,7 @@ TEST(Generator, FilterAndNeedsGeneration) {
               R"(Type example.com/api.Yes: unsupported cvn:twinforge value: "yes")");
 }
 
-TEST(PublicNames, WorkedExamples) {
+TEST(DeepCopyPublicNames, WorkedExamples) {
   Graph g;
   types::Type* pod = g.Named("Pod", types::Struct, "acme/api/core");
   types::Type* i = g.Builtin("int");

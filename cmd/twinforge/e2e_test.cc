@@ -1,0 +1,207 @@
+// The twinforge binary end to end: fixture GOPATH trees, then gofmt, go vet
+// and go test with a reflection-based checker of the copies.
+#include <gtest/gtest.h>
+
+#include "cmd/twinforge/testing_test.h"
+
+namespace twinforge_test {
+namespace {
+
+const std::string kHeader = std::string(TF_SOURCE_DIR) + "/hack/boilerplate.go.txt";
+
+class TwinforgeFullTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = Scratch("full");
+    fs::copy(std::string(TF_SOURCE_DIR) + "/cmd/twinforge/testdata/full", root_,
+             fs::copy_options::recursive);
+    e2e_ = root_ + "/src/example.com/e2e";
+  }
+  Result Run(std::vector<std::string> extra = {}) {
+    std::vector<std::string> a = {
+        "-i", "example.com/e2e/typelevel,example.com/e2e/api-v1,example.com/e2e/other", "-h",
+        kHeader};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return Twinforge(a, root_);
+  }
+  std::string File(const std::string& pkg) { return e2e_ + "/" + pkg + "/deepcopy_generated.go"; }
+
+  std::string root_, e2e_;
+};
+
+TEST_F(TwinforgeFullTree, GeneratedCodeFormatsVetsAndCopiesDeeply) {
+  Result r = Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* pkg : {"api-v1", "other", "typelevel"}) {
+    ASSERT_TRUE(fs::exists(File(pkg))) << pkg;
+  }
+  Result gofmt = Exec({"gofmt", "-l", "."}, root_, e2e_);
+  EXPECT_EQ(gofmt.status, 0) << gofmt.err;
+  EXPECT_EQ(gofmt.out, "");
+  Result vet = Exec({"go", "vet", "./..."}, root_, e2e_);
+  EXPECT_EQ(vet.status, 0) << vet.out << vet.err;
+  Result test = Exec({"go", "test", "./..."}, root_, e2e_);
+  EXPECT_EQ(test.status, 0) << test.out << test.err;
+
+  const std::string api = ReadFile(File("api-v1"));
+  const std::string other = ReadFile(File("other"));
+  const std::string typelevel = ReadFile(File("typelevel"));
+  // The package clause is the package's own name, not its directory's.
+  EXPECT_NE(api.find("\npackage api\n"), std::string::npos);
+  struct Expect {
+    const std::string* text;
+    std::string snippet;
+    bool present;
+  } expects[] = {
+      {&api, "func (in *Everything) DeepCopyInto(out *Everything) {", true},
+      {&api, "func (in Labels) DeepCopy() Labels {", true},
+      {&api, "func (in Chain) DeepCopyInto(out *Chain) {", true},
+      {&api, "func (in *Both) DeepCopyThing() other.Thing {", true},
+      {&api, "func (in *Both) DeepCopy()", false},
+      {&api, "func (in *Both) DeepCopyInto(", false},
+      {&api, "func (in ByValue) DeepCopyThing() other.Thing {\n\treturn *in.DeepCopy()\n}", true},
+      {&api, "clone := in.DeepCopy()\n\t*out = *clone", true},
+      {&api, "func (in *IntoPtr) DeepCopyInto(", false},
+      {&api, "func (in *IntoPtr) DeepCopy() *IntoPtr {", true},
+      {&api, "func (in *Skipped)", false},
+      {&api, "func (in *hidden)", false},
+      {&api, "func (in *Token) DeepCopyInto(out *Token) {\n\t*out = in.DeepCopy()", true},
+      {&api, "func (in *Token) DeepCopy()", false},
+      {&other, "func (in *Ref) DeepCopyThing() Thing {", true},
+      {&other, "Plain", false},
+      {&typelevel, "func (in *Chosen) DeepCopy() *Chosen {", true},
+      {&typelevel, "NotChosen", false},
+  };
+  for (const Expect& e : expects) {
+    EXPECT_EQ(e.text->find(e.snippet) != std::string::npos, e.present) << e.snippet;
+  }
+  // Methods follow the byte order of the type names.
+  EXPECT_LT(api.find("func (in *Both)"), api.find("func (in *ByValue)"));
+  EXPECT_LT(api.find("func (in *Inner)"), api.find("func (in *IntoPtr)"));
+}
+
+TEST_F(TwinforgeFullTree, RerunAndVerifyRoundTrip) {
+  ASSERT_EQ(Run().status, 0);
+  const std::string first = ReadFile(File("api-v1"));
+  Result again = Run();
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadFile(File("api-v1")), first);
+
+  Result verify = Run({"--verify-only"});
+  EXPECT_EQ(verify.status, 0) << verify.err;
+
+  WriteFile(File("api-v1"), first + "// edited\n");
+  Result stale = Run({"--verify-only"});
+  EXPECT_EQ(stale.status, 255);
+  EXPECT_NE(stale.err.find("differs; first existing/expected diff"), std::string::npos)
+      << stale.err;
+  EXPECT_EQ(ReadFile(File("api-v1")), first + "// edited\n");  // verify writes nothing
+
+  fs::remove(File("other"));
+  Result missing = Run({"--verify-only"});
+  EXPECT_EQ(missing.status, 255);
+  EXPECT_NE(missing.err.find("unable to read file"), std::string::npos) << missing.err;
+}
+
+TEST_F(TwinforgeFullTree, TwoRunsTraceTheSame) {
+  Result a = Run({"-v", "5", "--skip_headers"});
+  Result b = Run({"-v", "5", "--skip_headers"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.err, b.err);
+  for (const char* trace : {"Considering pkg \"example.com/e2e/api-v1\"",
+                            "Package \"example.com/e2e/typelevel\" needs generation",
+                            "Type example.com/e2e/api-v1.Skipped is not copyable",
+                            "Generating deepcopy function for type example.com/e2e/api-v1.Node",
+                            "Completed successfully."}) {
+    EXPECT_NE(a.err.find(trace), std::string::npos) << trace;
+  }
+  EXPECT_LT(a.err.find("Considering pkg \"example.com/e2e/api-v1\""),
+            a.err.find("Considering pkg \"example.com/e2e/other\""));
+}
+
+// One small package per row; each run must end with status 255 and the message.
+TEST(TwinforgeFatal, UserSourceAndSettingErrors) {
+  const std::string pkgTag = "// +cvn:twinforge=package\npackage p\n";
+  struct Case {
+    const char* name;
+    std::string doc;    // doc.go; empty: none
+    std::string types;  // types.go
+    std::vector<std::string> extra;
+    std::string message;
+  } cases[] = {
+      {"two tags", "", "package p\n// +cvn:twinforge=true\n\n// +cvn:twinforge=false\ntype T struct{}\n",
+       {}, "Found 2 cvn:twinforge tags: [\"true\" \"false\"]"},
+      {"bad param", "// +cvn:twinforge=package,foo=1\npackage p\n", "package p\n", {},
+       "Unsupported cvn:twinforge param: \"foo=1\""},
+      {"package value", "// +cvn:twinforge=true\npackage p\n", "package p\n", {},
+       "Package example.com/f/p: unsupported cvn:twinforge value: \"true\""},
+      {"type value", pkgTag, "package p\n// +cvn:twinforge=yes\ntype T struct{}\n", {},
+       "Type example.com/f/p.T: unsupported cvn:twinforge value: \"yes\""},
+      {"not copyable", "", "package p\n// +cvn:twinforge=true\ntype t struct{}\n", {},
+       "Type example.com/f/p.t requests deepcopy generation but is not copyable"},
+      {"bad DeepCopy", pkgTag, "package p\ntype T struct{}\nfunc (T) DeepCopy(int) T { return T{} }\n",
+       {}, "type example.com/f/p.T: invalid DeepCopy signature, expected no parameters"},
+      {"bad DeepCopyInto", pkgTag, "package p\ntype T struct{}\nfunc (*T) DeepCopyInto(T) {}\n",
+       {}, "type example.com/f/p.T: invalid DeepCopy signature, expected parameter of type *T"},
+      {"empty interface", pkgTag, "package p\ntype T struct{ X interface{} }\n", {},
+       "DeepCopy of \"interface{}\" is unsupported. Instead, use named interfaces with "
+       "DeepCopy<named-interface> as one of the methods."},
+      {"error member", pkgTag, "package p\ntype T struct{ Err error }\n", {},
+       "DeepCopy of member Err of example.com/f/p.T is unsupported: interface error has no "
+       "method DeepCopyerror."},
+      {"array member", pkgTag, "package p\ntype T struct{ A [2]int }\n", {},
+       "Hit an unsupported type [2]int for [2]int, from example.com/f/p.T"},
+      {"chan element", pkgTag, "package p\ntype T []chan int\n", {},
+       "Hit an unsupported type chan int for example.com/f/p.T"},
+      {"pointer key", pkgTag, "package p\ntype T struct{ M map[*int]int }\n", {},
+       "Hit an unsupported type *int for: map[*int]int"},
+      {"slice of itself", pkgTag, "package p\ntype L []L\n", {},
+       "Hit a recursive type example.com/f/p.L"},
+      {"map of itself", pkgTag, "package p\ntype M map[string]M\n", {},
+       "Hit a recursive type example.com/f/p.M"},
+      {"slice of pointers to itself", pkgTag, "package p\ntype S []*S\n", {},
+       "Hit a recursive type *example.com/f/p.S"},
+      {"not an interface", pkgTag,
+       "package p\n// +cvn:twinforge:interfaces=example.com/f/p.U\ntype T struct{}\ntype U struct{}\n",
+       {}, "type \"example.com/f/p.U\" in cvn:twinforge:interfaces tag of type example.com/f/p.T is "
+           "not an interface, but: \"Struct\""},
+      {"same interface names", pkgTag,
+       "package p\nimport \"example.com/f/q\"\nvar _ q.I\n"
+       "// +cvn:twinforge:interfaces=example.com/f/p.I,example.com/f/q.I\ntype T struct{}\n"
+       "type I interface{ DeepCopyI() I }\n",
+       {}, "interfaces \"example.com/f/p.I\" and \"example.com/f/q.I\" in cvn:twinforge:interfaces "
+           "tag of type example.com/f/p.T share the name I"},
+      {"no header", pkgTag, "package p\ntype T struct{}\n", {"-h", "/no/such/header.txt"},
+       "Failed loading boilerplate: "},
+      {"empty base name", pkgTag, "package p\ntype T struct{}\n", {"-O", ""},
+       "Error: output file base name cannot be empty"},
+      {"missing input", "", "package p\n", {"-i", "example.com/f/none"},
+       "Error: Failed making a parser: unable to add directory \"example.com/f/none\""},
+  };
+  for (const Case& c : cases) {
+    std::string root = Scratch("fatal");
+    std::string dir = root + "/src/example.com/f/p";
+    if (!c.doc.empty()) WriteFile(dir + "/doc.go", c.doc);
+    WriteFile(dir + "/types.go", c.types);
+    WriteFile(root + "/src/example.com/f/q/q.go", "package q\ntype I interface{ DeepCopyI() I }\n");
+    std::vector<std::string> a = {"-i", "example.com/f/p", "-h", kHeader};
+    a.insert(a.end(), c.extra.begin(), c.extra.end());
+    Result r = Twinforge(a, root);
+    EXPECT_EQ(r.status, 255) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/deepcopy_generated.go")) << c.name;
+  }
+}
+
+TEST(TwinforgeRun, NothingToDoSucceeds) {
+  std::string root = Scratch("empty");
+  Result none = Twinforge({"-h", kHeader}, root);
+  EXPECT_EQ(none.status, 0) << none.err;
+  WriteFile(root + "/src/example.com/n/n.go", "package n\ntype T struct{ P *int }\n");
+  Result untagged = Twinforge({"-i", "example.com/n", "-h", kHeader}, root);
+  EXPECT_EQ(untagged.status, 0) << untagged.err;
+  EXPECT_FALSE(fs::exists(root + "/src/example.com/n/deepcopy_generated.go"));
+}
+
+}  // namespace
+}  // namespace twinforge_test

@@ -1,0 +1,3 @@
+// Package api is the sample API: every exported struct gets deep-copy methods.
+// +cvn:twinforge=package
+package api
