@@ -4,8 +4,9 @@
 //
 //	goparse-oracle [-bench] < file-list
 //
-// For each file (one path per input line): "P path ok|err", then for an
-// accepted file its top-level declarations ("G"/"S"/"F"/"B" lines), its
+// For each file (one path per input line): "P path ok|err", then for a
+// rejected file its first error ("E"), for an accepted file its top-level
+// declarations ("G"/"S"/"F"/"B" lines), its
 // comment groups ("C" lines) and a hash of every node ("H").
 // With -bench it only parses, single-threaded, and prints the time taken.
 package main
@@ -66,6 +67,9 @@ func dump(path string, mode parser.Mode) string {
 	f, err := parser.ParseFile(fset, path, src, mode)
 	if err != nil {
 		fmt.Fprintf(&b, "P %s err\n", path)
+		if list, ok := err.(scanner.ErrorList); ok && len(list) > 0 {
+			fmt.Fprintf(&b, "E %s\n", strings.ReplaceAll(list[0].Error(), "\n", "\\n"))
+		}
 		return b.String()
 	}
 	fmt.Fprintf(&b, "P %s ok\n", path)

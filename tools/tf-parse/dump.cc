@@ -57,7 +57,12 @@ void Dump(token::FileSet& fs, const std::string& path, const parser::ParseResult
     return;
   }
   if (!r.errors.empty()) {
-    o += "P " + path + " err\n";
+    o += "P " + path + " err\nE ";
+    for (char c : r.errors[0].String()) {
+      if (c == '\n') o += "\\n";
+      else o += c;
+    }
+    o += "\n";
     return;
   }
   ast::File* f = r.file.get();

@@ -9,8 +9,9 @@
 
 namespace tfparse {
 
-// Appends the dump of one file: "P path ok|err|unreadable", then for an
-// accepted file its declarations, comment groups and node hash.
+// Appends the dump of one file: "P path ok|err|unreadable", then for a
+// rejected file its first error, for an accepted file its declarations,
+// comment groups and node hash.
 void Dump(token::FileSet& fs, const std::string& path, const parser::ParseResult& r, std::string* out);
 
 // Reads a regular file whole.

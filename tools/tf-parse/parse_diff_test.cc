@@ -2,7 +2,7 @@
 // GOROOT/src (testdata included) is parsed here and by tools/goparse-oracle,
 // and the dumps are compared file by file.
 //
-// Full mode: the verdict and the whole dump (declarations, doc and line
+// Full mode: the verdict, the first error's message, and the whole dump (declarations, doc and line
 // comments, comment groups, and a hash of every node's kind and extent)
 // must agree on every file.
 // DeclarationErrors: verdict and first error message agree on every file.
@@ -122,7 +122,7 @@ class ParseDiff : public ::testing::Test {
           if (!r.errors.empty() && (mode & parser::SkipFuncBodies) == 0) {
             // Keep the error positions for the declarations-mode check.
             for (auto& e : r.errors.List())
-              dumps[i] += "E " + std::to_string(e.Pos.Line) + ":" + std::to_string(e.Pos.Column) + "\n";
+              dumps[i] += "X " + std::to_string(e.Pos.Line) + ":" + std::to_string(e.Pos.Column) + "\n";
           }
         }
       });
@@ -157,7 +157,7 @@ TEST_F(ParseDiff, FullModeAgreesOnEveryFile) {
   size_t accepted = 0, rejected = 0, mismatched = 0;
   for (auto& f : files_) {
     auto g = go_[f];
-    auto o = Without(ours[f], 'E');
+    auto o = Without(ours[f], 'X');
     ASSERT_FALSE(g.empty()) << f;
     if (g[0] == "ok") accepted++;
     else rejected++;
@@ -254,7 +254,7 @@ TEST_F(ParseDiff, DeclarationsModeAgreesWhereBodiesAreValid) {
       ranges.push_back({linecol(from), linecol(to)});
     }
     for (auto& l : full[f]) {
-      if (l.rfind("E ", 0) != 0) continue;
+      if (l.rfind("X ", 0) != 0) continue;
       size_t c = l.find(':');
       std::pair<int, int> at{std::stoi(l.substr(2, c - 2)), std::stoi(l.substr(c + 1))};
       bool inside = std::any_of(ranges.begin(), ranges.end(),
