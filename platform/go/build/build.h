@@ -31,6 +31,7 @@
 #ifndef TWINFORGE_PLATFORM_GO_BUILD_BUILD_H_
 #define TWINFORGE_PLATFORM_GO_BUILD_BUILD_H_
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,7 +137,8 @@ class Context {
 
 // The context of the environment: GOROOT (else the root fixed at build time,
 // else found from "go" on the search path), GOPATH (else $HOME/go), GOOS,
-// GOARCH, CGO_ENABLED, compiler "gc", release tags from GOROOT/VERSION.
+// GOARCH, CGO_ENABLED, compiler "gc", release tags from GOROOT/VERSION; the
+// module settings from the environment, else from the go env file.
 Context Default();
 
 // The Go root as Default finds it: goroot_env when set (cleaned), else
@@ -145,6 +147,9 @@ Context Default();
 // none gives one.
 std::string FindGoroot(std::string_view goroot_env, std::string_view fixed,
                        std::string_view search_path);
+
+// The settings of a go env file ("NAME=value" lines).
+std::map<std::string, std::string> ParseGoEnv(std::string_view text);
 
 // Whether path is ".", "..", or starts with "./" or "../".
 bool IsLocalImport(std::string_view path);

@@ -1,5 +1,6 @@
 // The default build context and the rules that select files.
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "platform/go/build/build.h"
@@ -141,6 +142,25 @@ std::vector<std::string> ToolTagsFor(const std::string& goarch, const std::strin
   return tags;
 }
 
+// The go command's settings file: $GOENV, else the "go/env" file in the
+// user's configuration directory; "off" or a missing file gives none.
+std::map<std::string, std::string> GoEnvFile() {
+  std::string file = sys::Getenv("GOENV");
+  if (file == "off") return {};
+  if (file.empty()) {
+    std::string config = sys::Getenv("XDG_CONFIG_HOME");
+    if (config.empty()) {
+      std::string home = sys::Getenv("HOME");
+      if (home.empty()) return {};
+      config = path::Join(home, ".config");
+    }
+    file = path::Join({config, "go", "env"});
+  }
+  auto text = sys::ReadFile(file);
+  if (!text.ok()) return {};
+  return ParseGoEnv(*text);
+}
+
 int ParseMinor(std::string_view s) {
   int n = 0, digits = 0;
   for (char c : s) {
@@ -152,6 +172,22 @@ int ParseMinor(std::string_view s) {
 }
 
 }  // namespace
+
+std::map<std::string, std::string> ParseGoEnv(std::string_view text) {
+  std::map<std::string, std::string> out;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == text.npos ? std::string_view() : text.substr(nl + 1);
+    size_t eq = line.find('=');
+    if (eq == line.npos || eq == 0) continue;
+    std::string_view key = line.substr(0, eq), val = line.substr(eq + 1);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    while (!val.empty() && (val.back() == '\r')) val.remove_suffix(1);
+    out[std::string(key)] = std::string(val);
+  }
+  return out;
+}
 
 std::vector<std::string> ReleaseTagsOf(std::string_view goroot) {
   int n = 0;
@@ -197,10 +233,19 @@ Context Default() {
     c.CgoEnabled = false;
   else
     c.CgoEnabled = c.GOOS == kHostOS && c.GOARCH == kHostArch && CgoSupported(c.GOOS, c.GOARCH);
-  c.GO111MODULE = sys::Getenv("GO111MODULE");
-  c.GOMODCACHE = sys::Getenv("GOMODCACHE");
-  c.GOFLAGS = sys::Getenv("GOFLAGS");
-  c.GOWORK = sys::Getenv("GOWORK");
+  // The module settings may also come from the go command's settings file
+  // ("go env -w"); the environment wins.
+  auto settings = GoEnvFile();
+  auto module_setting = [&](const char* name) {
+    std::string v = sys::Getenv(name);
+    if (!v.empty()) return v;
+    auto it = settings.find(name);
+    return it == settings.end() ? std::string() : it->second;
+  };
+  c.GO111MODULE = module_setting("GO111MODULE");
+  c.GOMODCACHE = module_setting("GOMODCACHE");
+  c.GOFLAGS = module_setting("GOFLAGS");
+  c.GOWORK = module_setting("GOWORK");
   return c;
 }
 

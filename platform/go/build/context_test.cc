@@ -117,6 +117,29 @@ TEST(DefaultContext, GopathIsNotTheGoRoot) {
   EXPECT_EQ(c.Gopath(), (std::vector<std::string>{"/w", "/v"}));
 }
 
+TEST(DefaultContext, ModuleSettingsFromTheGoEnvFile) {
+  testing::TempTree t;
+  t.Write("env", "GOFLAGS=-mod=mod\nGOMODCACHE=/cache\r\nGOWORK=off\nbroken line\n=x\n");
+  Env env;
+  env.Set("GOENV", t.Path("env").c_str());
+  env.Set("GOFLAGS", nullptr);
+  env.Set("GOMODCACHE", "/from/env");
+  env.Set("GOWORK", nullptr);
+  env.Set("GO111MODULE", nullptr);
+  Context c = Default();
+  EXPECT_EQ(c.GOFLAGS, "-mod=mod");
+  EXPECT_EQ(c.GOMODCACHE, "/from/env");  // the environment wins
+  EXPECT_EQ(c.GOWORK, "off");
+  EXPECT_EQ(c.GO111MODULE, "");
+  env.Set("GOENV", "off");
+  EXPECT_EQ(Default().GOFLAGS, "");
+  // Without GOENV, the file in the configuration directory.
+  t.Write("config/go/env", "GO111MODULE=off\n");
+  env.Set("GOENV", nullptr);
+  env.Set("XDG_CONFIG_HOME", t.Path("config").c_str());
+  EXPECT_EQ(Default().GO111MODULE, "off");
+}
+
 TEST(ReleaseTagsOf, VersionFileOrSourceConstant) {
   testing::TempTree t;
   t.Write("a/VERSION", "go1.3rc1");
