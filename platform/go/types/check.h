@@ -97,7 +97,7 @@ class Checker : public Resolver {
   // lookup.cc
   // Finds field or method name in t; *index set to the field or method.
   Object* LookupFieldOrMethod(Type* t, bool addressable, std::string_view name, Package* pkg,
-                              bool* indirect);
+                              bool* indirect, Type** foundIn = nullptr, bool* ambiguous = nullptr);
   Signature* MethodSignature(Func* m, Type* recv);
   int64_t Sizeof(Type* t, int depth = 0);
   int64_t Alignof(Type* t, int depth = 0);

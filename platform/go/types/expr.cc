@@ -501,14 +501,15 @@ Operand Checker::Selector(const ast::SelectorExpr* e) {
   if (x.mode == Operand::TypeExpr) {
     // A method expression T.m: a function taking the receiver first.
     bool indirect = false;
-    Object* m = LookupFieldOrMethod(x.type, false, name, pkg_, &indirect);
+    Type* foundIn = nullptr;
+    Object* m = LookupFieldOrMethod(x.type, false, name, pkg_, &indirect, &foundIn);
     Func* f = m ? m->As<Func>() : nullptr;
     if (!f) {
       Errorf(e->Sel, fmt::Sprintf("%s undefined (type %s has no method %s)", ExprString(e),
                                   TypeString(x.type), std::string(name)));
       return Bad();
     }
-    Signature* ms = MethodSignature(f, x.type);
+    Signature* ms = MethodSignature(f, foundIn ? foundIn : x.type);
     auto* sig = arena_.New<Signature>();
     sig->params = NewTuple();
     // The receiver becomes the first parameter, named only when the
@@ -527,15 +528,21 @@ Operand Checker::Selector(const ast::SelectorExpr* e) {
     Errorf(e, fmt::Sprintf("%s is not a value", ExprString(e->X)));
     return Bad();
   }
-  bool indirect = false;
-  Object* m = LookupFieldOrMethod(x.type, x.mode == Operand::Variable, name, pkg_, &indirect);
+  bool indirect = false, ambiguous = false;
+  Type* foundIn = nullptr;
+  Object* m = LookupFieldOrMethod(x.type, x.mode == Operand::Variable, name, pkg_, &indirect,
+                                  &foundIn, &ambiguous);
   if (!m) {
-    Errorf(e->Sel, fmt::Sprintf("%s undefined (type %s has no field or method %s)", ExprString(e),
-                                TypeString(x.type), std::string(name)));
+    if (ambiguous) {
+      Errorf(e->Sel, fmt::Sprintf("ambiguous selector %s", ExprString(e)));
+    } else {
+      Errorf(e->Sel, fmt::Sprintf("%s undefined (type %s has no field or method %s)", ExprString(e),
+                                  TypeString(x.type), std::string(name)));
+    }
     return Bad();
   }
   if (Func* f = m->As<Func>()) {
-    Signature* ms = MethodSignature(f, x.type);
+    Signature* ms = MethodSignature(f, foundIn ? foundIn : x.type);
     auto* sig = arena_.New<Signature>();
     *sig = *ms;
     sig->recv = nullptr;

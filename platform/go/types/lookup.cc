@@ -15,8 +15,10 @@ const std::vector<Func*>& DeclaredMethods(Named* n) {
 }  // namespace
 
 Object* Checker::LookupFieldOrMethod(Type* t, bool addressable, std::string_view name, Package* pkg,
-                                     bool* indirect) {
+                                     bool* indirect, Type** foundIn, bool* ambiguous) {
   *indirect = false;
+  if (foundIn) *foundIn = nullptr;
+  if (ambiguous) *ambiguous = false;
   if (!t || name == "_") return nullptr;
   if (Pointer* p = t->As<Pointer>()) {
     if (p->elem && p->elem->kind() == TypeKind::Named && !IsInterface(p->elem)) {
@@ -24,32 +26,44 @@ Object* Checker::LookupFieldOrMethod(Type* t, bool addressable, std::string_view
       *indirect = true;
     }
   }
+  auto visible = [&](const Object* o) { return o->name == name && (token::IsExported(name) || o->pkg == pkg); };
+  // Breadth first through embedded fields: the shallowest match wins, and
+  // two matches at one depth are ambiguous.
   std::vector<std::pair<Type*, bool>> level{{t, *indirect}};
   std::vector<Named*> seen;
   for (int depth = 0; !level.empty() && depth < 32; depth++) {
     std::vector<std::pair<Type*, bool>> next;
     Object* found = nullptr;
+    Type* where = nullptr;
+    bool foundIndirect = false;
+    int count = 0;
+    auto match = [&](Object* o, Type* in, bool ind) {
+      if (found == o) return;
+      count++;
+      found = o;
+      where = in;
+      foundIndirect = ind;
+    };
     for (auto [typ, ind] : level) {
       if (Named* n = typ->As<Named>()) {
         if (std::find(seen.begin(), seen.end(), n) != seen.end()) continue;
         seen.push_back(n);
+        bool hit = false;
         for (Func* m : DeclaredMethods(n)) {
-          if (m->name == name && (token::IsExported(name) || m->pkg == pkg)) {
-            found = m;
+          if (visible(m)) {
+            match(m, n, ind);
+            hit = true;
             break;
           }
         }
-        if (found) {
-          *indirect = ind;
-          return found;
-        }
+        if (hit) continue;
       }
       Type* u = Underlying(typ);
       if (Struct* s = u->As<Struct>()) {
         for (Var* f : s->fields) {
-          if (f->name == name && (token::IsExported(name) || f->pkg == pkg)) {
-            *indirect = ind;
-            return f;
+          if (visible(f)) {
+            match(f, typ, ind);
+            continue;
           }
           if (f->embedded) {
             Type* ft = f->type;
@@ -63,12 +77,21 @@ Object* Checker::LookupFieldOrMethod(Type* t, bool addressable, std::string_view
         }
       } else if (Interface* it = u->As<Interface>()) {
         for (Func* m : CompleteMethods(it)) {
-          if (m->name == name && (token::IsExported(name) || m->pkg == pkg)) {
-            *indirect = ind;
-            return m;
+          if (visible(m)) {
+            match(m, typ, ind);
+            break;
           }
         }
       }
+    }
+    if (count > 1) {
+      if (ambiguous) *ambiguous = true;
+      return nullptr;
+    }
+    if (found) {
+      *indirect = foundIndirect;
+      if (foundIn) *foundIn = where;
+      return found;
     }
     level = std::move(next);
   }
