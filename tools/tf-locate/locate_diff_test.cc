@@ -120,6 +120,7 @@ class LocateDiff : public testing::TestWithParam<Target> {
             "GOROOT=" + Goroot(),
             "GOPATH=/nonexistent/h5-gopath",
             "GOFLAGS=",
+            "GOENV=off",
             std::string("GOEXPERIMENT=") + GetParam().goexperiment};
     char tmpl[] = "/tmp/tf-locate-diff-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -382,6 +383,7 @@ TEST(LocateDiffModules, ModuleCacheReplaceAndVendor) {
                                   "GOWORK=off",
                                   "GO111MODULE=on",
                                   "GOEXPERIMENT=",
+                                  "GOENV=off",
                                   "GOCACHE=" + tmp + "/gocache"};
   Compare({"example.com/m", "example.com/m/lib", "example.com/dep/sub", "example.com/a/x",
            "example.com/a/b/c", "example.com/b/pkg", "github.com/Foo/Bar/pkg",
