@@ -270,6 +270,22 @@ func (u *U) Other() *T    { return nil }
   EXPECT_EQ(p->Types["T"]->Methods.count("Promoted"), 0u);
 }
 
+TEST_F(ConvertTest, TypeParametersAreUnsupportedWithAWarning) {
+  WriteSrc({{"g/g.go", "package g\n\ntype Box[T any] struct{ V T }\n"}});
+  testing::internal::CaptureStderr();
+  types::Universe u = Load({"g"});
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Contains(log, "Making unsupported type entry \"T\" for: "));
+  bool found = false;
+  for (const auto& [name, t] : u.Package("g")->Types) {
+    if (t->Kind != types::Struct) continue;
+    found = true;
+    ASSERT_EQ(t->Members.size(), 1u);
+    EXPECT_EQ(t->Members[0].Type->Kind, types::Unsupported);
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(ConvertTest, SelfReferentialTypesEnd) {
   WriteSrc({{"s/s.go", R"(package s
 

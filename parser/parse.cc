@@ -3,6 +3,7 @@
 #include "parser/parse.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -23,16 +24,36 @@ namespace parser {
 namespace {
 
 errors::Result<std::string> readFile(const std::string& name) {
-  FILE* f = fopen(name.c_str(), "rb");
-  if (!f) return errors::New(fmt::Sprintf("open %s: %s", name, strerror(errno)));
+  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errors::New(fmt::Sprintf("open %s: %s", name, strerror(errno)));
+  struct stat st;
   std::string out;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(size_t(st.st_size) + 1);
   char buf[1 << 16];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool bad = ferror(f);
-  int e = errno;
-  fclose(f);
-  if (bad) return errors::New(fmt::Sprintf("read %s: %s", name, strerror(e)));
+  for (;;) {
+    // Read straight into the string's spare room when there is some.
+    size_t room = out.capacity() - out.size();
+    if (room > 1) {
+      size_t old = out.size();
+      out.resize(out.capacity());
+      ssize_t n = read(fd, out.data() + old, room);
+      out.resize(old + (n > 0 ? size_t(n) : 0));
+      if (n > 0) continue;
+      if (n == 0) break;
+    } else {
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) {
+        out.append(buf, size_t(n));
+        continue;
+      }
+      if (n == 0) break;
+    }
+    if (errno == EINTR) continue;
+    int e = errno;
+    close(fd);
+    return errors::New(fmt::Sprintf("read %s: %s", name, strerror(e)));
+  }
+  close(fd);
   return out;
 }
 
