@@ -235,7 +235,7 @@ TEST(TfTypesDifferential, Fixtures) {
   if (Oracle().empty()) GTEST_SKIP() << "no usable Go toolchain";
   std::string env = std::string("GO111MODULE=off GOPATH=") + TF_SOURCE_DIR + "/tools/tf-types/testdata";
   std::string cd = "cd " + Tmp() + " && " + env + " ";
-  std::string pkgs = " fixture/gen fixture/use 2>/dev/null";
+  std::string pkgs = " fixture/gen fixture/use fixture/edge 2>/dev/null";
   auto want = Objects(Shell(cd + Oracle() + pkgs), true);
   auto got = Objects(Shell(cd + kOurs + pkgs), false);
   ASSERT_GT(want.size(), 50u);

@@ -1,24 +1,11 @@
 // Conversions and calls of the builtin functions.
 #include "platform/fmt/fmt.h"
-#include "platform/go/ast/walk.h"
 #include "platform/go/types/check.h"
 
 namespace types {
 
 namespace {
 
-// Whether e may be evaluated without calls or channel receives (len and
-// cap of arrays are then constant).
-bool NoCallsOrReceives(const ast::Expr* e) {
-  bool ok = true;
-  ast::Inspect(const_cast<ast::Expr*>(e), [&](ast::Node* n) {
-    if (!n || !ok) return false;
-    if (n->kind == ast::NodeKind::CallExpr) ok = false;
-    if (auto* u = n->As<ast::UnaryExpr>(); u && u->Op == token::ARROW) ok = false;
-    return ok && n->kind != ast::NodeKind::FuncLit;
-  });
-  return ok;
-}
 
 void AppendUTF8(std::string* out, int64_t r) {
   if (r < 0 || r > 0x10FFFF || (r >= 0xD800 && r < 0xE000)) r = 0xFFFD;
@@ -97,7 +84,13 @@ Operand Checker::CallBuiltin(const ast::CallExpr* e, BuiltinId id) {
   switch (id) {
     case BuiltinId::Len: case BuiltinId::Cap: {
       if (!need(1)) return Bad();
+      // The length of an array is constant unless the operand holds a
+      // function call or a receive.
+      bool saved = hasCallOrRecv_;
+      hasCallOrRecv_ = false;
       Operand x = arg(0);
+      bool calls = hasCallOrRecv_;
+      hasCallOrRecv_ = saved;
       if (x.IsInvalid()) return x;
       Type* u = Underlying(x.type);
       if (Pointer* p = u->As<Pointer>()) {
@@ -107,7 +100,7 @@ Operand Checker::CallBuiltin(const ast::CallExpr* e, BuiltinId id) {
         return MakeConst(intType, constant::MakeInt64(int64_t(constant::StringVal(x.val).size())), e);
       }
       if (Array* a = u->As<Array>()) {
-        if (NoCallsOrReceives(e->Args[0])) return MakeConst(intType, constant::MakeInt64(a->len), e);
+        if (!calls) return MakeConst(intType, constant::MakeInt64(a->len), e);
       }
       return MakeValue(Operand::Value, intType, e);
     }

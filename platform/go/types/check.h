@@ -121,6 +121,7 @@ class Checker : public Resolver {
   errors::Error first_;
   Scope* scope_ = nullptr;  // innermost scope for lookups
   int64_t iota_ = -1;
+  bool hasCallOrRecv_ = false;  // the expression has a function call or a receive
   int depth_ = 0;           // nesting of expression and type checking
   std::unordered_map<const Object*, DeclInfo*> decls_;
   std::deque<DeclInfo> declStore_;

@@ -267,6 +267,7 @@ Operand Checker::Unary(const ast::UnaryExpr* e) {
         Errorf(e, fmt::Sprintf("invalid operation: cannot receive from %s", ExprString(e->X)));
         return Bad();
       }
+      hasCallOrRecv_ = true;
       return MakeValue(Operand::CommaOk, c->elem, e);
     }
     case token::ADD: case token::SUB: case token::XOR: case token::NOT: {
@@ -667,7 +668,11 @@ Operand Checker::Call(const ast::CallExpr* e) {
   Operand f = RawExpr(e->Fun);
   if (f.IsInvalid()) return f;
   if (f.mode == Operand::TypeExpr) return Conversion(f.type, e);
-  if (f.mode == Operand::BuiltinMode) return CallBuiltin(e, f.builtin);
+  if (f.mode == Operand::BuiltinMode) {
+    Operand r = CallBuiltin(e, f.builtin);
+    if (r.mode != Operand::Invalid && r.mode != Operand::Constant) hasCallOrRecv_ = true;
+    return r;
+  }
   Signature* sig = f.type ? Underlying(f.type)->As<Signature>() : nullptr;
   if (!sig) {
     Errorf(e, fmt::Sprintf("invalid operation: cannot call non-function %s", ExprString(e->Fun)));
@@ -676,6 +681,10 @@ Operand Checker::Call(const ast::CallExpr* e) {
   if (!sig->tparams.empty()) {
     // Infer the type arguments from the arguments' types.
     std::vector<Type*> targs(sig->tparams.size(), nullptr);
+    // Typed arguments first; then untyped constants for parameters that
+    // are bare type parameters: their default type binds the parameter,
+    // or must match what the typed arguments bound.
+    std::vector<std::pair<TypeParam*, Type*>> untyped;
     for (size_t i = 0; i < e->Args.size() && i < sig->params->Len() + 1; i++) {
       size_t pi = std::min(i, sig->params->Len() - 1);
       if (sig->params->Len() == 0) break;
@@ -687,7 +696,23 @@ Operand Checker::Call(const ast::CallExpr* e) {
       }
       Operand a = Expr(e->Args[i]);
       if (a.IsInvalid() || !a.type) continue;
-      Unify(pt, Default(a.type), sig->tparams, &targs, 0);
+      if (IsUntypedType(a.type)) {
+        if (TypeParam* tp = pt->As<TypeParam>()) untyped.push_back({tp, Default(a.type)});
+        continue;
+      }
+      Unify(pt, a.type, sig->tparams, &targs, 0);
+    }
+    for (auto& [tp, def] : untyped) {
+      for (size_t k = 0; k < sig->tparams.size(); k++) {
+        if (sig->tparams[k] != tp) continue;
+        if (!targs[k]) {
+          targs[k] = def;
+        } else if (!Identical(targs[k], def)) {
+          Errorf(e, fmt::Sprintf("default type %s does not match inferred type %s for %s", TypeString(def),
+                                 TypeString(targs[k]), std::string(tp->obj->name)));
+          return Bad();
+        }
+      }
     }
     // Constraints with a single type term (~map[K]V, ~[]E) tie the other
     // type parameters to an inferred one.
@@ -711,6 +736,7 @@ Operand Checker::Call(const ast::CallExpr* e) {
     }
     sig = Subst(sig, sig->tparams, targs, &arena_)->As<Signature>();
   }
+  hasCallOrRecv_ = true;
   size_t n = sig->results ? sig->results->Len() : 0;
   if (n == 0) return MakeValue(Operand::NoValue, nullptr, e);
   if (n == 1) return MakeValue(Operand::Value, sig->results->vars[0]->type, e);
