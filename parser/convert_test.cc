@@ -178,6 +178,8 @@ type S struct {
 	Send chan<- int
 	Anon struct{}
 	Iface interface{ M() dep.T }
+	A any
+	E interface{}
 }
 )"},
             {"k/dep/dep.go", "package dep\n\ntype T int\n\ntype U struct{}\n"}});
@@ -200,7 +202,7 @@ type S struct {
   }
   EXPECT_EQ(p->Types["Int"]->Underlying, types::Builtins().Types.at("int"));
   const types::Type* s = p->Types["S"];
-  ASSERT_EQ(s->Members.size(), 10u);
+  ASSERT_EQ(s->Members.size(), 12u);
   std::string members[] = {
       "Slice []byte elem=byte",
       "Slice []uint8 elem=byte",
@@ -214,6 +216,9 @@ type S struct {
       "Interface interface{M() k/dep.T} M() recv=interface{M() k/dep.T}",
   };
   for (size_t i = 0; i < 10; i++) EXPECT_EQ(describe(s->Members[i].Type), members[i]) << i;
+  // any and interface{} are one entry, printed "interface{}".
+  EXPECT_EQ(describe(s->Members[10].Type), "Interface interface{}");
+  EXPECT_EQ(s->Members[10].Type, s->Members[11].Type);
   // byte and uint8 are one predeclared object under two names.
   EXPECT_EQ(s->Members[0].Type->Elem, s->Members[1].Type->Elem);
   EXPECT_NE(s->Members[0].Type, s->Members[1].Type);
@@ -225,7 +230,7 @@ type S struct {
   EXPECT_EQ(s->Members[0].Tags, "");
   // Unnamed types are filed under their printed forms.
   EXPECT_TRUE(u.Package("")->Has("struct{}"));
-  EXPECT_TRUE(u.Package("")->Has("interface{}") || p->Types["Any"]->Kind == types::Interface);
+  EXPECT_TRUE(u.Package("")->Has("interface{}"));
   EXPECT_EQ(describe(p->Variables["NestedChan"]),
             "DeclarationOf k.NestedChan underlying=chan (<-chan int)");
   EXPECT_TRUE(u.Package("")->Has("chan (<-chan int)"));

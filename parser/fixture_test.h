@@ -69,6 +69,7 @@ class GopathFixture : public ::testing::Test {
   }
   void TearDown() override {
     SetVerbosity("0");
+    SetVmodule("");
     std::filesystem::current_path(saved_cwd_);
     for (auto& [k, v] : saved_env_) {
       if (v) setenv(k.c_str(), v->c_str(), 1);
@@ -93,12 +94,14 @@ class GopathFixture : public ::testing::Test {
     Write(full);
   }
 
-  static void SetVerbosity(const std::string& v) {
+  static flag::FlagSet& LogFlags() {
     static flag::FlagSet fs("parser_test");
     static bool registered = (jotter::InitFlags(&fs), true);
     (void)registered;
-    (void)fs.Set("v", v);
+    return fs;
   }
+  static void SetVerbosity(const std::string& v) { (void)LogFlags().Set("v", v); }
+  static void SetVmodule(const std::string& rules) { (void)LogFlags().Set("vmodule", rules); }
 
   std::string root_, gopath_;
   std::filesystem::path saved_cwd_;
