@@ -17,6 +17,7 @@ struct Importer {
   ModuleState& st;
   ImportMode mode;
   Package& p;
+  bool unrooted = false;  // a directory outside every tree
 
   static bool InTestdata(std::string_view sub) {
     return sub.find("/testdata/") != sub.npos || sub == "testdata" ||
@@ -99,6 +100,7 @@ struct Importer {
 
   // A directory outside every tree is known by its absolute path.
   errors::Error Unrooted() {
+    unrooted = true;
     p.ImportPath = Absolute(p.Dir);
     return {};
   }
@@ -349,7 +351,9 @@ errors::Result<Package> Context::Import(std::string_view ip, std::string_view sr
   errors::Error err = local ? im.Local(ip, src_dir) : im.ByPath(ip, src_dir);
   if (err) return {std::move(p), std::move(err)};
   if (local && !sys::IsDir(p.Dir)) {
-    errors::Error nf("cannot find package " + fmt::Quote(p.ImportPath) + " in:\n\t" + p.Dir);
+    // A directory outside every tree is named as it was given.
+    errors::Error nf("cannot find package " + fmt::Quote(im.unrooted ? ip : p.ImportPath) +
+                     " in:\n\t" + p.Dir);
     return {std::move(p), std::move(nf)};
   }
   if (mode & FindOnly) return {std::move(p), std::move(pkgerr)};

@@ -87,6 +87,9 @@ TEST_F(LocateImportTest, DirectoriesGetTheirImportPath) {
 
   p = c.Import("./x", "", FindOnly);
   EXPECT_EQ(p.error().Message(), "import \"./x\": import relative to unknown directory");
+  p = c.Import("../../../../elsewhere/none", app, FindOnly);
+  EXPECT_EQ(p.error().Message(), "cannot find package \"../../../../elsewhere/none\" in:\n\t" +
+                                     t.Path("elsewhere/none"));
   p = c.Import("./missing", app, FindOnly);
   EXPECT_EQ(p.error().Message(),
             "cannot find package \"example.com/app/missing\" in:\n\t" + app + "/missing");
