@@ -107,7 +107,10 @@ void Print(std::string* out, types::Package* p) {
       case types::ObjKind::Var: line("var", name, obj->type); break;
       case types::ObjKind::Func: line("func", name, obj->type); break;
       case types::ObjKind::TypeName: {
-        if (obj->As<types::TypeName>()->isAlias) {
+        // As go/types has it, a type name whose type is basic (or invalid)
+        // in a package is an alias.
+        bool basic = obj->type && obj->type->kind() == types::TypeKind::Basic;
+        if (obj->As<types::TypeName>()->isAlias || basic) {
           line("alias", name, obj->type);
           break;
         }

@@ -320,7 +320,19 @@ void Checker::TypeDecl(TypeName* obj, DeclInfo* d) {
   if (ts->TypeParams) {
     scopes_.emplace_back(scope_);
     scope_ = &scopes_.back();
+    n->state = 3;  // its type parameters are being declared
     CollectTypeParams(&n->tparams, ts->TypeParams);
+    if (n->state == 4) {
+      // The type parameter list refers to the type itself.
+      Error(obj->pos, fmt::Sprintf("illegal cycle in declaration of %s", std::string(obj->name)));
+      obj->type = Invalid();
+      n->underlying = Invalid();
+      n->state = 2;
+      n->resolver = nullptr;
+      scope_ = saved;
+      return;
+    }
+    n->state = 1;
   }
   Type* rhs = nullptr;
   if (auto* it = ts->Type ? ts->Type->As<ast::InterfaceType>() : nullptr) rhs = InterfaceType(it, n);

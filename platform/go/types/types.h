@@ -196,7 +196,9 @@ class Named : public Type {
   Named* origin = nullptr;
   std::vector<Type*> targs;
   bool expanded = true;  // instance whose underlying and methods are substituted
-  uint8_t state = 0;     // resolution state of the underlying type
+  // Resolution of the underlying type: 0 not started, 1 in progress,
+  // 2 done, 3 type parameters being declared, 4 those refer to the type.
+  uint8_t state = 0;
   Resolver* resolver = nullptr;  // set while the underlying is pending
   Arena* arena = nullptr;        // where an instance's expansion lives
   std::vector<Named*> instances;  // of a generic type, made so far

@@ -68,6 +68,10 @@ Type* Checker::GenericType(const ast::Expr* e) {
         Errorf(e, fmt::Sprintf("%s is not a type", std::string(id->Name)));
         return Invalid();
       }
+      if (Named* n = obj->type ? obj->type->As<Named>() : nullptr; n && n->state >= 3) {
+        n->state = 4;  // a cycle through the type parameter list
+        return Invalid();
+      }
       return obj->type ? obj->type : Invalid();
     }
     case ast::NodeKind::SelectorExpr: {
