@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -80,14 +82,15 @@ void RemoveUnused(format::Parsed* p, const std::set<std::string, std::less<>>& r
   f->Imports.len = uint32_t(ni);
 }
 
-// A package directory under root/src named name: the shortest such path
-// outside internal, vendor, testdata and cmd trees.
-std::string FindPackage(const std::string& root, std::string_view name) {
+// The package directories under root/src by base name (the shortest path
+// for each name), outside internal, vendor, testdata and cmd trees. Built
+// once per root and process.
+std::map<std::string, std::string> IndexPackages(const std::string& root) {
   namespace fs = std::filesystem;
+  std::map<std::string, std::string> index;
   std::error_code ec;
   fs::path src = fs::path(root) / "src";
-  if (root.empty() || !fs::is_directory(src, ec)) return "";
-  std::string best;
+  if (root.empty() || !fs::is_directory(src, ec)) return index;
   for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::end(it);
        it.increment(ec)) {
     if (!it->is_directory(ec)) continue;
@@ -97,7 +100,6 @@ std::string FindPackage(const std::string& root, std::string_view name) {
       it.disable_recursion_pending();
       continue;
     }
-    if (base != name) continue;
     bool has_go = false;
     for (auto& e : fs::directory_iterator(it->path(), ec)) {
       std::string fn = e.path().filename().string();
@@ -109,10 +111,24 @@ std::string FindPackage(const std::string& root, std::string_view name) {
     }
     if (!has_go) continue;
     std::string rel = fs::relative(it->path(), src, ec).generic_string();
-    if (best.empty() || rel.size() < best.size() || (rel.size() == best.size() && rel < best))
-      best = rel;
+    auto [pos, added] = index.emplace(base, rel);
+    if (!added && (rel.size() < pos->second.size() ||
+                   (rel.size() == pos->second.size() && rel < pos->second)))
+      pos->second = rel;
   }
-  return best;
+  return index;
+}
+
+// The import path of a package named name under root, or "".
+std::string FindPackage(const std::string& root, std::string_view name) {
+  static std::mutex mu;
+  static std::map<std::string, std::map<std::string, std::string>>* cache =
+      new std::map<std::string, std::map<std::string, std::string>>();  // never freed
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = cache->find(root);
+  if (it == cache->end()) it = cache->emplace(root, IndexPackages(root)).first;
+  auto p = it->second.find(std::string(name));
+  return p == it->second.end() ? "" : p->second;
 }
 
 // The top-level names declared by the other .go files of filename's
