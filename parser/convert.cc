@@ -137,10 +137,13 @@ const ast::CommentGroup* Builder::priorCommentLines(token::Pos pos, int64_t n) c
 }
 
 const ast::CommentGroup* Builder::commentGroupAt(const fileLine& key) const {
-  if (key.line <= 0) return nullptr;
   auto it = endLineToCommentGroup.find(std::string(key.file));
-  if (it == endLineToCommentGroup.end() || size_t(key.line) >= it->second.size()) return nullptr;
-  return it->second[key.line];
+  if (it == endLineToCommentGroup.end()) return nullptr;
+  const lineIndex& idx = it->second;
+  if (key.line >= 0 && key.line < int64_t(idx.dense.size()) && idx.dense[key.line])
+    return idx.dense[key.line];
+  auto s = idx.sparse.find(key.line);
+  return s == idx.sparse.end() ? nullptr : s->second;
 }
 
 void Builder::setCommentLines(types::Type* t, token::Pos pos) const {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -244,17 +245,26 @@ errors::Error Builder::addFile(const importPathString& pkgPath, const std::strin
   auto& files = parsed[pkgPath];
   files.push_back(parsedFile{path, std::move(r.file)});
   const ast::File* file = files.back().file.get();
-  std::vector<const ast::CommentGroup*>* byLine = nullptr;
+  lineIndex* byLine = nullptr;
   std::string lastName;
+  const int64_t denseLimit =
+      std::max<int64_t>(1 << 16, 4 * int64_t(file->TokFile ? file->TokFile->LineCount() : 0));
   for (const ast::CommentGroup* g : file->Comments) {
     token::Position end = fset.PositionOf(g->End());
-    if (end.Line <= 0) continue;
     if (!byLine || end.Filename != lastName) {
       lastName = end.Filename;
       byLine = &endLineToCommentGroup[std::move(end.Filename)];
     }
-    if (byLine->size() <= size_t(end.Line)) byLine->resize(size_t(end.Line) + 1);
-    (*byLine)[end.Line] = g;  // of two groups ending on one line, the later
+    // Of two groups ending on one line, the later is kept.
+    int64_t line = end.Line;
+    if (line >= 0 && line < int64_t(byLine->dense.size())) {
+      byLine->dense[line] = g;
+    } else if (line >= 0 && line <= denseLimit) {
+      byLine->dense.resize(size_t(line) + 1);
+      byLine->dense[line] = g;
+    } else {
+      byLine->sparse[line] = g;
+    }
   }
   auto& imports = importGraph[pkgPath];
   for (const ast::ImportSpec* spec : file->Imports) {

@@ -138,8 +138,13 @@ class Builder {
   std::unordered_map<importPathString, std::unique_ptr<gotypes::Package>> typeCheckedPackages;
   std::unordered_map<importPathString, bool> userRequested;
   // The comment index, keyed by fileLine in two steps: the file name, then
-  // the line (the vector's index).
-  std::unordered_map<std::string, std::vector<const ast::CommentGroup*>> endLineToCommentGroup;
+  // the line. Lines are mostly dense; those a line directive sends far
+  // beyond the file's own length go to a sparse map.
+  struct lineIndex {
+    std::vector<const ast::CommentGroup*> dense;  // by line
+    std::unordered_map<int64_t, const ast::CommentGroup*> sparse;
+  };
+  std::unordered_map<std::string, lineIndex> endLineToCommentGroup;
   std::unordered_map<importPathString, std::set<std::string>> importGraph;
 
   int importDepth_ = 0;         // nesting of importPackage through the importer

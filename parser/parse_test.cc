@@ -228,6 +228,12 @@ TEST_F(LoadTest, CommentIndexKeepsTheLaterGroupOfALine) {
   g = BuilderPeer::commentAt(*e, "e/other.go", 20);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->Text(), "x\n");
+  // A line far beyond the file's length costs no table of that length.
+  errors::Error err = e->AddFileForTest("e", "e/b.go", "package e\n\n//line far.go:1000000000\nvar Y int // y\n");
+  ASSERT_FALSE(err) << err.Message();
+  g = BuilderPeer::commentAt(*e, "e/far.go", 1000000000);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->Text(), "y\n");
 }
 
 TEST_F(LoadTest, UnsafeIsLoadedFromTheGoRoot) {
