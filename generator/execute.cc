@@ -48,6 +48,19 @@ errors::Error WriteBlock(Buffer* b, const std::vector<std::string>& lines,
   return {};
 }
 
+// The text of f as ft lays it out, or the first error of its writes.
+errors::Result<std::string> AssembleText(const DefaultFileType& ft, const File& f) {
+  Buffer b;
+  ErrorTracker et(&b);
+  if (ft.Assemble) ft.Assemble(&et, f);
+  if (errors::Error err = et.Error()) return err;
+  return b.Take();
+}
+
+errors::Result<std::string> FormatText(const DefaultFileType& ft, const std::string& src) {
+  return ft.Format ? ft.Format(src) : errors::Result<std::string>(src);
+}
+
 }  // namespace
 
 errors::Result<std::unique_ptr<Context>> NewContext(std::shared_ptr<Loader> b,
@@ -207,27 +220,21 @@ errors::Result<std::string> importsWrapper(std::string_view src) {
 
 errors::Error DefaultFileType::AssembleFile(File* f, std::string_view pathname) {
   jotter::V(2).Infof("Assembling file %q", pathname);
-  Buffer b;
-  ErrorTracker et(&b);
-  if (Assemble) Assemble(&et, *f);
-  if (errors::Error err = et.Error()) return err;
-  errors::Result<std::string> formatted =
-      Format ? Format(b.str()) : errors::Result<std::string>(b.str());
+  errors::Result<std::string> text = AssembleText(*this, *f);
+  if (!text.ok()) return text.error();
+  errors::Result<std::string> formatted = FormatText(*this, *text);
   const std::string target(pathname);
   if (formatted.ok()) return WriteFileAtomic(target, *formatted);
-  if (errors::Error err = WriteFileAtomic(target, b.str())) return err;
+  if (errors::Error err = WriteFileAtomic(target, *text)) return err;
   return fmt::Errorf("unable to format file %q (%v).", pathname, formatted.error());
 }
 
 errors::Error DefaultFileType::VerifyFile(File* f, std::string_view pathname) {
   jotter::V(2).Infof("Verifying file %q", pathname);
   const std::string friendlyName = path::Join(f->PackageName, f->Name);
-  Buffer b;
-  ErrorTracker et(&b);
-  if (Assemble) Assemble(&et, *f);
-  if (errors::Error err = et.Error()) return err;
-  errors::Result<std::string> formatted =
-      Format ? Format(b.str()) : errors::Result<std::string>(b.str());
+  errors::Result<std::string> text = AssembleText(*this, *f);
+  if (!text.ok()) return text.error();
+  errors::Result<std::string> formatted = FormatText(*this, *text);
   if (!formatted.ok()) {
     return fmt::Errorf("unable to format the output for %q: %v", friendlyName, formatted.error());
   }

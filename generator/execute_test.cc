@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "generator/default_package.h"
 #include "generator/file_io.h"
@@ -99,6 +100,16 @@ TEST(GeneratorNewContext, OrderInputsAndFileTypes) {
   EXPECT_EQ(failed.error().Message(), "unable to load p");
 }
 
+// A file of package p with the header "// H\n".
+File GoFile(const std::set<std::string>& imports, const std::string& body) {
+  File f;
+  f.Header = "// H\n";
+  f.PackageName = "p";
+  f.Imports = imports;
+  f.Body.Write(body);
+  return f;
+}
+
 TEST(GeneratorAssemble, GoLayout) {
   struct Case {
     std::set<std::string> imports;
@@ -113,17 +124,63 @@ TEST(GeneratorAssemble, GoLayout) {
        "const (\nC = 2\n)\n\nfunc F() {}\n"},
   };
   for (const auto& c : cases) {
-    File f;
-    f.Header = "// H\n";
-    f.PackageName = "p";
-    f.Imports = c.imports;
+    File f = GoFile(c.imports, "func F() {}\n");
     f.Vars.Write(c.vars);
     f.Consts.Write(c.consts);
-    f.Body.Write("func F() {}\n");
     Buffer b;
     assembleGolangFile(&b, f);
     EXPECT_EQ(b.str(), c.want);
   }
+}
+
+// Runs goimports over src; nullopt when the tool is not installed.
+std::optional<std::string> Goimports(const std::string& src) {
+  std::string dir = testing::TempDir("goimports");
+  std::ofstream(dir + "/in.go", std::ios::binary) << src;
+  std::string cmd = "goimports " + dir + "/in.go 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  if (rc != 0) return std::nullopt;
+  return out;
+}
+
+// The Go file type's formatter: unused imports go, used ones (named or not)
+// stay, the block is sorted and grouped, and the layout is gofmt's. Each
+// case is checked against goimports too, when it is installed.
+TEST(GeneratorGolangFile, ImportFixing) {
+  struct Case {
+    std::set<std::string> imports;
+    std::string body, want;
+  };
+  const Case cases[] = {
+      {{"unused \"strings\"", "fmt", "f2 \"fmt\"", "ex \"example.com/ex\"", "os", "_ \"embed\""},
+       "func F() { fmt.Println(f2.Sprint(ex.X, os.Args)) }\n",
+       "// H\npackage p\n\nimport (\n\t_ \"embed\"\n\t\"fmt\"\n\tf2 \"fmt\"\n\t\"os\"\n\n"
+       "\tex \"example.com/ex\"\n)\n\nfunc F() { fmt.Println(f2.Sprint(ex.X, os.Args)) }\n"},
+      // A field named like an import is no use of it.
+      {{"strings", "bytes"}, "type T struct{ strings int }\n\nfunc F(t T) int { return t.strings }\n",
+       "// H\npackage p\n\ntype T struct{ strings int }\n\nfunc F(t T) int { return t.strings }\n"},
+      {{}, "func (in *T) DeepCopy() *T {\nif in == nil { return nil }\nout := new(T)\nreturn out\n}\n",
+       "// H\npackage p\n\nfunc (in *T) DeepCopy() *T {\n\tif in == nil {\n\t\treturn nil\n\t}\n"
+       "\tout := new(T)\n\treturn out\n}\n"},
+  };
+  auto ft = NewGolangFile();
+  const bool haveTool = Goimports("package p\n").has_value();
+  for (const auto& c : cases) {
+    File f = GoFile(c.imports, c.body);
+    Buffer b;
+    ft->Assemble(&b, f);
+    auto got = ft->Format(b.str());
+    ASSERT_TRUE(got.ok()) << got.error().Message();
+    EXPECT_EQ(*got, c.want);
+    if (haveTool) EXPECT_EQ(*got, Goimports(b.str()).value_or("<goimports failed>"));
+  }
+  EXPECT_FALSE(ft->Format("package p\n\nfunc {\n").ok());
 }
 
 TEST(GeneratorExecute, SharedFileLayout) {

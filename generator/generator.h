@@ -38,6 +38,12 @@ class Buffer : public Writer {
   const std::string& str() const { return data_; }
   bool empty() const { return data_.empty(); }
   size_t size() const { return data_.size(); }
+  // The text, leaving the buffer empty.
+  std::string Take() {
+    std::string s = std::move(data_);
+    data_.clear();
+    return s;
+  }
 
  private:
   std::string data_;

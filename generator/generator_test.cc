@@ -106,6 +106,9 @@ TEST(GeneratorErrorTracker, KeepsFirstError) {
   EXPECT_EQ(w.calls, 2);
   EXPECT_EQ(w.data, "a");
   EXPECT_EQ(et.Error().Message(), "write failed 2");
+  ErrorTracker nowhere(nullptr);
+  EXPECT_TRUE(nowhere.Write("x"));
+  EXPECT_TRUE(nowhere.Error());
 
   // DefaultGen's Init reports its writer's error.
   DefaultGen g("x", "body");

@@ -5,24 +5,22 @@
 
 #include "jotter/jotter.h"
 #include "platform/fmt/fmt.h"
+#include "platform/go/token/token.h"
 
 namespace generator {
 namespace {
 
-// Go's keywords, its predeclared identifiers, "init" (which an import may
-// not be named) and the names that generated copy code declares.
+// Go's predeclared identifiers, "init" (which an import may not be named)
+// and the names that generated copy code declares; keywords are refused
+// as identifiers already.
 constexpr std::string_view kUnusable[] = {
-    "break", "case", "chan", "const", "continue", "default", "defer", "else",
-    "fallthrough", "for", "func", "go", "goto", "if", "import", "interface",
-    "map", "package", "range", "return", "select", "struct", "switch", "type",
-    "var",
     "any", "bool", "byte", "comparable", "complex64", "complex128", "error",
     "float32", "float64", "int", "int8", "int16", "int32", "int64", "rune",
     "string", "uint", "uint8", "uint16", "uint32", "uint64", "uintptr",
     "true", "false", "iota", "nil",
     "append", "cap", "close", "complex", "copy", "delete", "imag", "len",
     "make", "new", "panic", "print", "println", "real", "recover",
-    "init",
+    "init", "_",
     "in", "out", "key", "val", "i", "x", "c", "clone", "outVal",
 };
 
@@ -49,12 +47,8 @@ bool Free(const namer::ImportTracker& tracker, const std::string& name) {
 }  // namespace
 
 bool IsUsableLocalName(std::string_view name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-  for (unsigned char c : name) {
-    // Bytes above ASCII are taken as parts of letters.
-    if (c < 0x80 && !IsASCIILetterOrDigit(c) && c != '_') return false;
-  }
-  return std::find(std::begin(kUnusable), std::end(kUnusable), name) == std::end(kUnusable);
+  return token::IsIdentifier(name) &&
+         std::find(std::begin(kUnusable), std::end(kUnusable), name) == std::end(kUnusable);
 }
 
 std::string golangTrackerLocalName(const namer::ImportTracker& tracker, const types::Name& name) {

@@ -54,7 +54,9 @@ TEST(GeneratorImportTracker, LocalNames) {
       {{"go", "out", "1", "+", "go/go", "a/go"}, {"gopkg", "outpkg", "pkg1", "pkg", "gogo", "ago"}},
       {{"x/go", "go", "gopkg", "x/gopkg", "y/go"}, {"xgo", "gopkg", "gopkgpkg", "xgopkg", "ygo"}},
       {{"a.b/d", "a_b/d", "ab/d", "q/c"}, {"d", "abd", "abdpkg", "qc"}},
-      {{"é/ü"}, {"ü"}},
+      // Letters beyond ASCII stay; other bytes (a symbol, invalid UTF-8)
+      // are not identifier parts.
+      {{"é/ü", "a/€", "b/x€y", "d/\xff"}, {"ü", "a", "bxy", "d"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NamesOf(c.paths), c.want) << ::testing::PrintToString(c.paths);

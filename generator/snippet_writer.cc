@@ -48,11 +48,13 @@ Args Args::WithArgs(const Args& rhs) const {
 
 SnippetWriter::SnippetWriter(Writer* w, Context* c, std::string left, std::string right)
     : w_(w), context_(c), left_(std::move(left)), right_(std::move(right)) {
+  auto funcs = std::make_shared<tmpl::FuncMap>();
+  funcMap_ = funcs;
   if (!c) return;
   for (const auto& [name, n] : c->Namers) {
     std::shared_ptr<namer::Namer> namer = n;
     std::string system = name;
-    funcMap_[name] = tmpl::Func::Pointer(
+    (*funcs)[name] = tmpl::Func::Pointer(
         &kTypePointer, [namer, system](const void* p) -> errors::Result<tmpl::Value> {
           if (!p || !namer) return fmt::Errorf("name system %q was given no type", system);
           return tmpl::Value(namer->Name(AsType(p)));
@@ -63,6 +65,10 @@ SnippetWriter::SnippetWriter(Writer* w, Context* c, std::string left, std::strin
 SnippetWriter& SnippetWriter::Do(std::string_view format, const tmpl::Value& args,
                                  std::source_location loc) {
   if (err_) return *this;
+  if (!w_) {
+    err_ = errors::Error("snippet writer has no output");
+    return *this;
+  }
   tmpl::Template t =
       tmpl::Template::New(fmt::Sprintf("%s:%d", loc.file_name(), static_cast<long>(loc.line())));
   t.Delims(left_, right_).Funcs(funcMap_);

@@ -56,13 +56,14 @@ class SnippetWriter {
   Writer* Out() const { return w_; }
   // The first parse or execution error, or none.
   const errors::Error& Error() const { return err_; }
-  const tmpl::FuncMap& Funcs() const { return funcMap_; }
+  const tmpl::FuncMap& Funcs() const { return *funcMap_; }
 
  private:
   Writer* w_;
   Context* context_;
   std::string left_, right_;
-  tmpl::FuncMap funcMap_;
+  // Shared by the templates of every Do, not copied into each.
+  std::shared_ptr<const tmpl::FuncMap> funcMap_;
   errors::Error err_;
 };
 

@@ -90,6 +90,69 @@ TEST(GeneratorSnippetWriter, FirstErrorIsKept) {
   }
 }
 
+// Absent references (a null Elem or Key, no writer, no context) give
+// errors or empty output, never a crash.
+TEST(GeneratorSnippetWriter, AbsentReferences) {
+  Fixture fx;
+  types::Type* bare = fx.u.Type({"", "*broken", ""});
+  bare->Kind = types::Pointer;  // Elem left null
+  struct Case {
+    std::string format;
+    tmpl::Value data;
+    bool wantErr;
+  };
+  const Case cases[] = {
+      {"$.Elem|raw$", TypeValue(bare), true},
+      {"$.Key|public$", TypeValue(bare), true},
+      {"$.Elem.Elem|raw$", TypeValue(bare), true},
+      {"$.|raw$", TypeValue(nullptr), true},
+      {"$.Elem$", TypeValue(bare), false},
+      {"$.$", TypeValue(nullptr), false},
+      {"$.Name.Name$", TypeValue(nullptr), true},
+  };
+  // Types whose Elem, Key or Signature is missing still get names.
+  types::Type* map = fx.u.Type({"", "map[?]?", ""});
+  map->Kind = types::Map;
+  types::Type* fn = fx.u.Type({"", "func?", ""});
+  fn->Kind = types::Func;
+  types::Type* slice = fx.u.Type({"", "[]?", ""});
+  slice->Kind = types::Slice;
+  for (const types::Type* t : std::vector<const types::Type*>{bare, map, fn, slice}) {
+    Buffer out;
+    SnippetWriter sw(&out, &fx.c, "$", "$");
+    sw.Do("$.|raw$ $.|public$", t);
+    EXPECT_FALSE(sw.Error()) << t->Name.Name << ": " << sw.Error().Message();
+  }
+  for (const auto& c : cases) {
+    Buffer out;
+    SnippetWriter sw(&out, &fx.c, "$", "$");
+    sw.Do(c.format, c.data);
+    EXPECT_EQ(static_cast<bool>(sw.Error()), c.wantErr) << c.format << ": " << sw.Error().Message();
+  }
+  SnippetWriter nowhere(nullptr, &fx.c, "$", "$");
+  nowhere.Do("text", tmpl::Value());
+  EXPECT_TRUE(nowhere.Error());
+  Buffer out;
+  SnippetWriter noContext(&out, nullptr, "$", "$");
+  noContext.Do("a$.x$", tmpl::Value::MakeMap({{"x", "b"}}));
+  EXPECT_FALSE(noContext.Error());
+  EXPECT_EQ(out.str(), "ab");
+  noContext.Do("$.|raw$", fx.pod);
+  EXPECT_TRUE(noContext.Error());
+}
+
+// A name system whose name is not a template identifier fails the
+// snippets of the writer instead of the process.
+TEST(GeneratorSnippetWriter, NonIdentifierSystemName) {
+  Fixture fx;
+  fx.c.Namers["not-an-identifier"] = namer::NewRawNamer("", nullptr);
+  Buffer out;
+  SnippetWriter sw(&out, &fx.c, "$", "$");
+  sw.Do("x", tmpl::Value());
+  EXPECT_TRUE(sw.Error());
+  EXPECT_EQ(out.str(), "");
+}
+
 TEST(GeneratorSnippetWriter, WriteErrorIsKept) {
   class Dead : public Writer {
    public:
