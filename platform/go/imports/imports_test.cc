@@ -35,7 +35,9 @@ TEST(ImportsTest, CorpusMatchesGoimports) {
   ASSERT_GE(inputs.size(), 5u);
   for (const auto& in : inputs) {
     std::string name = in.stem().string();
-    fs::path go = tmp / (name + ".go"), want = tmp / (name + ".want");
+    // One directory per case: goimports looks at the files beside it.
+    fs::create_directories(tmp / name);
+    fs::path go = tmp / name / (name + ".go"), want = tmp / name / (name + ".want");
     fs::copy_file(in, go, fs::copy_options::overwrite_existing);
     std::string cmd = "cd '" + tmp.string() + "' && GO111MODULE=off GOFLAGS= GOCACHE='" + (tmp / "gocache").string() + "' GOPATH='" +
                       (tmp / "gopath").string() + "' goimports '" + go.string() + "' >'" +
