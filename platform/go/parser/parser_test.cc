@@ -286,8 +286,12 @@ TEST(Parser, ImportsAndModes) {
   EXPECT_EQ(r.file->Imports[2]->Name->Name, ".");
   EXPECT_EQ(r.file->Decls.size(), 2u);
   EXPECT_TRUE(r.file->Comments.empty());
-  ParseResult r2 = ParseFile(&fs, "y.go", "package p // c\n", 0);
-  EXPECT_TRUE(r2.file->Comments.empty());  // comments only with ParseComments
+  // Comments are kept only with ParseComments, also in skipped bodies.
+  for (unsigned mode : {0u, unsigned(SkipFuncBodies)}) {
+    ParseResult r2 = ParseFile(&fs, "y.go", "package p // c\nfunc f() { /* c */ }\n", mode);
+    EXPECT_TRUE(r2.errors.empty());
+    EXPECT_TRUE(r2.file->Comments.empty()) << mode;
+  }
   EXPECT_EQ(Errors("package _\n", DeclarationErrors), "x.go:1:10: invalid package name _\n");
 }
 

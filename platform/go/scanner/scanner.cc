@@ -784,6 +784,10 @@ token::Token Scanner::SkipBlock(int* depth, token::Pos* pos, std::string_view* l
           seek(i + 1);  // ScanComment starts after the first '/'
           int start_line = line_;
           *lit = ScanComment();
+          if (!(mode_ & ScanComments)) {
+            i = offset_;  // comments are not wanted: go on after it
+            continue;
+          }
           *pos = file_->PosOf(start);
           tok_line_ = start_line;
           *prev_line = skip_end_line_;

@@ -1,4 +1,5 @@
-// libFuzzer target for the Go parser: any bytes, both modes. The tree of
+// libFuzzer target for the Go parser: any bytes; full mode with
+// declaration errors, and declarations mode with all errors. The tree of
 // every input is walked and each node's extent checked against the file.
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include "platform/go/parser/parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  for (unsigned mode : {unsigned(parser::ParseComments),
-                        unsigned(parser::ParseComments | parser::SkipFuncBodies)}) {
+  for (unsigned mode : {unsigned(parser::ParseComments | parser::DeclarationErrors),
+                        unsigned(parser::ParseComments | parser::SkipFuncBodies | parser::AllErrors)}) {
     token::FileSet fset;
     std::string src(reinterpret_cast<const char*>(data), size);
     parser::ParseResult r = parser::ParseFile(&fset, "fuzz.go", std::move(src), mode);
