@@ -488,6 +488,13 @@ const ast::Expr* LeftChild(const ast::Expr* x) {
 token::Pos Printer::ExprPos(const ast::Expr* x) {
   const ast::Expr* c = LeftChild(x);
   if (!c) return x->Pos();
+  // Short chains directly; long ones through the cache.
+  const ast::Expr* n = c;
+  for (int i = 0; i < 16 && n; i++) {
+    const ast::Expr* next = LeftChild(n);
+    if (!next) return n->Pos();
+    n = next;
+  }
   if (auto it = pos_cache_.find(x); it != pos_cache_.end()) return it->second;
   std::vector<const ast::Expr*> chain{x};
   token::Pos p = token::NoPos;

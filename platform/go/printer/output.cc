@@ -1,6 +1,7 @@
 // The token stream: delayed white space, comment interspersing and the
 // bookkeeping of source and output positions.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/go/printer/buildtags.h"
 #include "platform/go/printer/internal.h"
@@ -133,11 +134,13 @@ void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
   output_.append(s);
   int nlines = 0;
   size_t li = 0;
-  for (size_t i = 0; i < s.size(); i++) {
-    if (s[i] == '\n' || s[i] == '\f') {
-      nlines++;
-      li = i;
-      end_alignment_ = true;
+  if (is_lit || s.size() > 2) {  // tokens and short names hold no line breaks
+    for (size_t i = 0; i < s.size(); i++) {
+      if (s[i] == '\n' || s[i] == '\f') {
+        nlines++;
+        li = i;
+        end_alignment_ = true;
+      }
     }
   }
   pos_.offset += int(s.size());
@@ -631,6 +634,10 @@ void Printer::Item(std::string_view data, bool is_lit, token::Token tok, bool im
 
 namespace {
 
+inline bool Special(char b) {
+  return b == '\t' || b == ' ' || b == '\n' || b == '\f' || b == '\v' || b == tabwriter::kEscape;
+}
+
 // Strips Escape bytes and trailing blanks, turns '\f' into '\n' and '\v'
 // into '\t'; text between Escapes passes unchanged.
 class Trimmer {
@@ -659,6 +666,11 @@ class Trimmer {
           }
           break;
         case kEsc:
+          if (b != tabwriter::kEscape) {
+            const void* e = memchr(data.data() + n, tabwriter::kEscape, data.size() - n);
+            n = e ? size_t(static_cast<const char*>(e) - data.data()) - 1 : data.size() - 1;
+            break;
+          }
           if (b == tabwriter::kEscape) {
             out_->append(data.substr(m, n - m));
             state_ = kSpace;
@@ -666,6 +678,11 @@ class Trimmer {
           }
           break;
         case kText:
+          if (!Special(b)) {
+            // Skip the rest of the run of ordinary bytes at once.
+            while (n + 1 < data.size() && !Special(data[n + 1])) n++;
+            break;
+          }
           if (b == '\t' || b == ' ') {
             out_->append(data.substr(m, n - m));
             state_ = kSpace;
