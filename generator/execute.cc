@@ -9,9 +9,8 @@
 #include "jotter/jotter.h"
 #include "namer/order.h"
 #include "platform/fmt/fmt.h"
-#include "platform/path/path.h"
-
 #include "platform/go/imports/imports.h"
+#include "platform/path/path.h"
 
 namespace generator {
 

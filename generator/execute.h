@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "generator/generator.h"
+#include "platform/fmt/fmt.h"
 
 namespace generator {
 
@@ -59,12 +60,6 @@ void addIndentHeaderComment(Buffer* b, std::string_view format, const A&... args
 
 // The messages of errs, in order.
 std::vector<std::string> errs2strings(const std::vector<errors::Error>& errs);
-
-}  // namespace generator
-
-#include "platform/fmt/fmt.h"
-
-namespace generator {
 
 template <class... A>
 void addIndentHeaderComment(Buffer* b, std::string_view format, const A&... args) {

@@ -494,5 +494,15 @@ TEST(GeneratorFileIO, MkdirAll) {
   EXPECT_EQ(MkdirAll(dir + "/file/x").Message(), "mkdir " + dir + "/file: not a directory");
 }
 
+// A NUL byte would cut the name short at the system call: refused.
+TEST(GeneratorFileIO, NULInPath) {
+  std::string dir = testing::TempDir("nul");
+  const std::string bad = dir + "/a.go" + std::string(1, '\0') + "b";
+  EXPECT_EQ(WriteFileAtomic(bad, "x").Message(), "open " + bad + ": invalid argument");
+  EXPECT_EQ(ReadFile(bad).error().Message(), "open " + bad + ": invalid argument");
+  EXPECT_EQ(MkdirAll(bad).Message(), "mkdir " + bad + ": invalid argument");
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 }  // namespace
 }  // namespace generator

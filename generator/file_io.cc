@@ -42,10 +42,15 @@ std::string TempName(const std::string& path) {
   return path::Join(dir, name);
 }
 
+// A path with a NUL byte names no file; the system calls would see only
+// its part before the NUL, so it is refused as Go refuses it.
+bool HasNUL(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 }  // namespace
 
 errors::Error MkdirAll(const std::string& dir) {
   if (dir.empty()) return {};
+  if (HasNUL(dir)) return PathError("mkdir", dir, EINVAL);
   // The missing directories, deepest first; walked without recursion so
   // that no path is too deep.
   std::vector<std::string> missing;
@@ -70,6 +75,7 @@ errors::Error MkdirAll(const std::string& dir) {
 }
 
 errors::Result<std::string> ReadFile(const std::string& path) {
+  if (HasNUL(path)) return PathError("open", path, EINVAL);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return PathError("open", path, errno);
   std::string data;
@@ -94,6 +100,7 @@ errors::Result<std::string> ReadFile(const std::string& path) {
 errors::Error WriteFileAtomic(const std::string& name, std::string_view data) {
   // Through a symbolic link the file it names is replaced, as a write
   // through the link would change it; a file the user may not write stays.
+  if (HasNUL(name)) return PathError("open", name, EINVAL);
   std::string path = name;
   struct stat st;
   if (lstat(name.c_str(), &st) == 0) {
