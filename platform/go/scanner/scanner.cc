@@ -736,6 +736,22 @@ Token Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   }
 }
 
+namespace {
+// Byte classes for skipping: blanks, bytes that only continue or start
+// ordinary tokens, and bytes that need a look (newlines, braces, comment
+// and literal starts).
+enum SkipClass : uint8_t { kBlank, kPlain, kSpecial };
+struct SkipClasses {
+  SkipClass k[256] = {};
+  constexpr SkipClasses() {
+    for (int c = 0; c < 256; c++) k[c] = kPlain;
+    k[int(' ')] = k[int('\t')] = k[int('\r')] = kBlank;
+    for (char c : {'\n', '{', '}', '/', '"', '\'', '`'}) k[static_cast<unsigned char>(c)] = kSpecial;
+  }
+};
+constexpr SkipClasses kSkipClass;
+}  // namespace
+
 token::Token Scanner::SkipBlock(int* depth, token::Pos* pos, std::string_view* lit,
                                 int* prev_line) {
   const char* s = src_.data();
@@ -750,14 +766,23 @@ token::Token Scanner::SkipBlock(int* depth, token::Pos* pos, std::string_view* l
   };
   while (i < n) {
     unsigned char c = s[i];
+    if (kSkipClass.k[c] != kSpecial) {
+      if (kSkipClass.k[c] == kBlank) {
+        i++;
+        continue;
+      }
+      // A run of token bytes and blanks on one line.
+      skipped_tokens_ = true;
+      do i++;
+      while (i < n && kSkipClass.k[static_cast<unsigned char>(s[i])] != kSpecial);
+      skip_end_line_ = line_;
+      continue;
+    }
     switch (c) {
       case '\n':
         i++;
         line_++;
         line_offset_ = i;
-        continue;
-      case ' ': case '\t': case '\r':
-        i++;
         continue;
       case '{':
         skipped_tokens_ = true;
@@ -824,14 +849,6 @@ token::Token Scanner::SkipBlock(int* depth, token::Pos* pos, std::string_view* l
         else i++;
         break;
       }
-      default:
-        skipped_tokens_ = true;
-        if (IsIdentByte(c) || c >= 0x80) {
-          // identifiers, keywords and numbers
-          while (i < n && (IsIdentByte(s[i]) || static_cast<unsigned char>(s[i]) >= 0x80)) i++;
-        } else {
-          i++;
-        }
     }
     skip_end_line_ = line_;
   }
