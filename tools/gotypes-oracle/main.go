@@ -96,6 +96,7 @@ func (l *loader) check(bp *build.Package, names []string) (*types.Package, error
 	conf := types.Config{
 		IgnoreFuncBodies: true,
 		Importer:         l,
+		Sizes:            types.SizesFor("gc", l.ctxt.GOARCH),
 		Error: func(err error) {
 			l.errors++
 			if verbose {

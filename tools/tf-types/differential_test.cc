@@ -174,8 +174,8 @@ struct Tally {
   std::vector<std::string> diffs;
 };
 
-std::map<std::string, Tally> Compare(const std::string& args) {
-  std::string cd = "cd " + Tmp() + " && ";
+std::map<std::string, Tally> Compare(const std::string& args, const std::string& env) {
+  std::string cd = "cd " + Tmp() + " && " + env + " ";
   auto want = Objects(Shell(cd + Oracle() + " " + args + " 2>/dev/null"), true);
   auto got = Objects(Shell(cd + kOurs + " " + args + " 2>/dev/null"), false);
   std::map<std::string, Tally> t;
@@ -196,8 +196,8 @@ std::map<std::string, Tally> Compare(const std::string& args) {
 
 // Types, functions and methods must all agree; variables and constants
 // in at least 99.5% of cases.
-void ExpectAgreement(const std::string& args, int minTypes) {
-  auto t = Compare(args);
+void ExpectAgreement(const std::string& args, int minTypes, const std::string& env = "") {
+  auto t = Compare(args, env);
   ASSERT_GT(t["type"].total, minTypes) << "the oracle printed too little";
   for (auto& [kind, k] : t) {
     double share = k.total ? 100.0 * k.same / k.total : 100;
@@ -216,6 +216,12 @@ void ExpectAgreement(const std::string& args, int minTypes) {
 TEST(TfTypesDifferential, StandardLibrary) {
   if (Oracle().empty()) GTEST_SKIP() << "no usable Go toolchain";
   ExpectAgreement("-std", 1000);
+}
+
+// A 32-bit target: other files, sizes and ranges of int, uint and uintptr.
+TEST(TfTypesDifferential, StandardLibrary386) {
+  if (Oracle().empty()) GTEST_SKIP() << "no usable Go toolchain";
+  ExpectAgreement("-std", 1000, "GOARCH=386");
 }
 
 // With the in-package test files: many more variables with initializers.

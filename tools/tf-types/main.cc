@@ -75,6 +75,7 @@ struct Loader {
       files.push_back(std::move(r.file));
     }
     types::Config conf;
+    types::SetGcSizes(&conf, ctxt.GOARCH);
     std::string from = bp.Dir;
     conf.importer = [this, from](const std::string& p) { return Load(p, from); };
     conf.error = [this](const errors::Error&) { errors++; };
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
                                                          parser::SkipFuncBodies);
       if (!pr.file) continue;
       types::Config conf;
+      types::SetGcSizes(&conf, l.ctxt.GOARCH);
       conf.importer = [&l](const std::string& p) { return l.Load(p, l.cwd); };
       conf.error = [&l](const errors::Error&) { l.errors++; };
       auto checked = types::Check(conf, "file", &l.fset, {pr.file.get()});

@@ -197,4 +197,22 @@ int64_t Checker::Sizeof(Type* t, int depth) {
   }
 }
 
+bool SetGcSizes(Config* conf, std::string_view goarch) {
+  struct Arch { std::string_view name; int64_t word, align; };
+  static const Arch archs[] = {
+      {"386", 4, 4}, {"amd64", 8, 8}, {"amd64p32", 4, 8}, {"arm", 4, 4}, {"arm64", 8, 8},
+      {"loong64", 8, 8}, {"mips", 4, 4}, {"mipsle", 4, 4}, {"mips64", 8, 8}, {"mips64le", 8, 8},
+      {"ppc64", 8, 8}, {"ppc64le", 8, 8}, {"riscv64", 8, 8}, {"s390x", 8, 8}, {"sparc64", 8, 8},
+      {"wasm", 8, 8},
+  };
+  for (const Arch& a : archs) {
+    if (a.name == goarch) {
+      conf->wordSize = a.word;
+      conf->maxAlign = a.align;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace types

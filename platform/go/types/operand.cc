@@ -23,11 +23,15 @@ bool IsTypedType(Type* t) { return !IsUntypedType(t); }
 
 namespace {
 
-bool FitsInt(const constant::Value& v, BasicKind k) {
+bool FitsInt(const constant::Value& v, BasicKind k, int64_t wordSize) {
   if (v.kind() != constant::Kind::Int) return false;
   int64_t i;
   uint64_t u;
   bool isI = constant::Int64Val(v, &i);
+  if (wordSize == 4) {  // int, uint and uintptr have 32 bits
+    if (k == BasicKind::Int) k = BasicKind::Int32;
+    if (k == BasicKind::Uint || k == BasicKind::Uintptr) k = BasicKind::Uint32;
+  }
   switch (k) {
     case BasicKind::Int: case BasicKind::Int64: return isI;
     case BasicKind::Int8: return isI && i >= -128 && i <= 127;
@@ -56,7 +60,7 @@ bool Checker::Representable(Operand* x, Basic* t, bool report) {
   bool ok = false;
   if (t->info & IsInteger) {
     r = constant::ToInt(v);
-    ok = FitsInt(r, t->kind);
+    ok = FitsInt(r, t->kind, conf_.wordSize);
   } else if (t->info & IsFloat) {
     r = constant::ToFloat(v);
     if (r.kind() == constant::Kind::Float) {

@@ -390,6 +390,10 @@ struct Config {
   int64_t maxAlign = 8;
 };
 
+// Sets the gc compiler's sizes for the target architecture (word size and
+// maximum alignment); false, leaving conf unchanged, for an unknown one.
+bool SetGcSizes(Config* conf, std::string_view goarch);
+
 // Checks the files of the package with the given import path. The package
 // is returned even when errors were reported; the error is the first one.
 errors::Result<std::unique_ptr<Package>> Check(const Config& conf, const std::string& path,

@@ -20,6 +20,7 @@ struct World {
   std::map<std::string, bool> inProgress;
   std::vector<std::unique_ptr<ast::File>> files;
   std::vector<std::string> errors;
+  std::string goarch = "amd64";
 
   Package* Load(const std::string& path) {
     auto r = Import(path);
@@ -37,6 +38,7 @@ struct World {
     files.push_back(std::move(pr.file));
     inProgress[path] = true;
     Config conf;
+    SetGcSizes(&conf, goarch);
     conf.importer = [this](const std::string& p) { return Import(p); };
     conf.error = [this](const errors::Error& e) { errors.push_back(e.Message()); };
     auto checked = Check(conf, path, &fset, {files.back().get()});
@@ -223,6 +225,34 @@ const FDiv = 7 / 2.0
     EXPECT_EQ(constant::ExactString(o->As<Const>()->val), c.value) << c.name;
   }
   EXPECT_EQ(w.TypeOf("p", "arr"), "[6]byte");
+}
+
+// Sizes and the ranges of int, uint and uintptr follow the target.
+TEST(TypesTest, TargetSizes) {
+  const char* src = "package p\nimport \"unsafe\"\ntype S struct{ a bool; b int64; c string }\n"
+                    "const Size = unsafe.Sizeof(S{})\nconst Word = unsafe.Sizeof(uintptr(0))\n"
+                    "const Big int = 1 << 40\nconst Max = ^uint(0)\n";
+  struct { const char* arch; const char* size; const char* word; bool bigOk; const char* max; } cases[] = {
+      {"amd64", "32", "8", true, "18446744073709551615"},
+      {"386", "20", "4", false, "4294967295"},
+  };
+  for (auto& c : cases) {
+    World w;
+    w.goarch = c.arch;
+    w.sources["unsafe"] = "package unsafe\ntype ArbitraryType int\ntype Pointer *ArbitraryType\n"
+                          "func Sizeof(x ArbitraryType) uintptr\n";
+    w.sources["p"] = src;
+    Package* p = w.Load("p");
+    ASSERT_NE(p, nullptr);
+    auto val = [&](const char* n) { return constant::ExactString(p->scope()->Lookup(n)->As<Const>()->val); };
+    EXPECT_EQ(val("Size"), c.size) << c.arch;
+    EXPECT_EQ(val("Word"), c.word) << c.arch;
+    EXPECT_EQ(val("Max"), c.max) << c.arch;
+    EXPECT_EQ(w.AllErrors().find("overflows") == std::string::npos, c.bigOk) << c.arch << w.AllErrors();
+  }
+  Config conf;
+  EXPECT_FALSE(SetGcSizes(&conf, "pdp11"));
+  EXPECT_EQ(conf.wordSize, 8);
 }
 
 // Variables take their types from initializers of the common forms.
