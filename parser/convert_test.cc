@@ -78,9 +78,10 @@ type TooFar int
 
 // Group.
 type (
-	First int
 	// Own.
+	First int
 	Second int
+	Third int
 )
 
 type S struct {
@@ -111,8 +112,10 @@ type Blocked int
       {"None", "", "None has no comment of its own."},
       {"Both", "Lower one.|Lower two.", "Upper."},
       {"TooFar", "Near.", ""},
-      {"First", "", "Group."},
-      {"Second", "Own.", ""},
+      {"First", "Own.", "Group."},
+      // Purely positional: the group above First counts for Second too.
+      {"Second", "", "Own."},
+      {"Third", "", ""},
       {"Blocked", " Block|   comment", ""},
   };
   for (const auto& c : cases) {
@@ -123,8 +126,6 @@ type Blocked int
     // Without a group the lines are one empty line, not an empty list.
     EXPECT_FALSE(t->CommentLines.empty()) << c.name;
   }
-  // "Second" is directly below "Own.", which is directly below "First":
-  // exactly one line between "Own." and "Group."? No: two, so nothing.
   const types::Type* s = p->Types["S"];
   ASSERT_EQ(s->Members.size(), 3u);
   EXPECT_EQ(join(s->Members[0].CommentLines), "");
