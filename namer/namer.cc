@@ -53,6 +53,27 @@ std::string SanitizeImportPathName(std::string_view s) {
   return out;
 }
 
+// Looks t up in names, else computes its name and stores it. A type of a
+// package is named by named(t) alone; any other type by unnamed(t, depth + 1)
+// while it is open, so that the descent into its parts ends at a type
+// nested in itself or nested too deeply. Such a stop is not cached.
+template <class Named, class Unnamed>
+std::string Cached(Names& names, std::vector<const types::Type*>& open, const types::Type* t,
+                   int depth, const Named& named, const Unnamed& unnamed) {
+  if (!t) return Unnameable(t);
+  auto cached = names.find(t);
+  if (cached != names.end()) return cached->second;
+  std::string name;
+  if (!t->Name.Package.empty()) {
+    name = named(t);
+  } else {
+    Descent guard(open, t, depth);
+    if (guard.blocked()) return Unnameable(t);
+    name = unnamed(t, depth + 1);
+  }
+  return names.emplace(t, std::move(name)).first->second;
+}
+
 }  // namespace
 
 std::vector<std::string> NameStrategy::filterDirs(std::string_view path) const {
@@ -92,52 +113,45 @@ std::string NameStrategy::Stripped(const types::Type* t, int depth) {
 std::string NameStrategy::Name(const types::Type* t) { return NameAt(t, 0); }
 
 std::string NameStrategy::NameAt(const types::Type* t, int depth) {
-  if (!t) return Unnameable(t);
-  auto cached = Names.find(t);
-  if (cached != Names.end()) return cached->second;
+  return Cached(
+      Names, open_, t, depth, [this](const types::Type* x) { return PackageTypeName(x); },
+      [this](const types::Type* x, int d) { return UnnamedName(x, d); });
+}
 
-  std::string name;
-  if (!t->Name.Package.empty()) {
-    std::vector<std::string> words = filterDirs(t->Name.Package);
-    words.push_back(t->Name.Name);
-    size_t n = size_t(std::max(PrependPackageNames, 0)) + 1;
-    n = std::min(n, words.size());
-    words.erase(words.begin(), words.end() - n);
-    name = CallJoin(words);
-  } else {
-    Descent guard(open_, t, depth);
-    if (guard.blocked()) return Unnameable(t);
-    const types::Kind& k = t->Kind;
-    const int d = depth + 1;
-    if (k == types::Builtin) {
-      name = CallJoin({t->Name.Name});
-    } else if (k == types::Map) {
-      name = CallJoin({"Map", Stripped(t->Key, d), "To", Stripped(t->Elem, d)});
-    } else if (k == types::Slice || k == types::Pointer || k == types::Chan) {
-      name = CallJoin({k, Stripped(t->Elem, d)});
-    } else if (k == types::Struct) {
-      std::vector<std::string> parts{"Struct"};
-      for (const auto& m : t->Members) parts.push_back(Stripped(m.Type, d));
-      name = CallJoin(parts);
-    } else if (k == types::Interface) {
-      std::vector<std::string> parts{"Interface"};
-      for (const auto& [method, fn] : t->Methods) parts.push_back(fn ? fn->Name.Name : "");
-      name = CallJoin(parts);
-    } else if (k == types::Func) {
-      std::vector<std::string> parts{"Func"};
-      if (t->Signature) {
-        for (const auto* p : t->Signature->Parameters) parts.push_back(Stripped(p, d));
-      }
-      parts.push_back("Returns");
-      if (t->Signature) {
-        for (const auto* r : t->Signature->Results) parts.push_back(Stripped(r, d));
-      }
-      name = CallJoin(parts);
-    } else {
-      name = Unnameable(t);
-    }
+std::string NameStrategy::PackageTypeName(const types::Type* t) const {
+  std::vector<std::string> words = filterDirs(t->Name.Package);
+  words.push_back(t->Name.Name);
+  size_t n = size_t(std::max(PrependPackageNames, 0)) + 1;
+  n = std::min(n, words.size());
+  words.erase(words.begin(), words.end() - n);
+  return CallJoin(words);
+}
+
+std::string NameStrategy::UnnamedName(const types::Type* t, int d) {
+  const types::Kind& k = t->Kind;
+  if (k == types::Builtin) return CallJoin({t->Name.Name});
+  if (k == types::Map) return CallJoin({"Map", Stripped(t->Key, d), "To", Stripped(t->Elem, d)});
+  if (k == types::Slice || k == types::Pointer || k == types::Chan) {
+    return CallJoin({k, Stripped(t->Elem, d)});
   }
-  return Names.emplace(t, std::move(name)).first->second;
+  std::vector<std::string> parts{k};
+  if (k == types::Struct) {
+    for (const auto& m : t->Members) parts.push_back(Stripped(m.Type, d));
+  } else if (k == types::Interface) {
+    for (const auto& [method, fn] : t->Methods) parts.push_back(fn ? fn->Name.Name : "");
+  } else if (k == types::Func) {
+    const types::Signature* s = t->Signature;
+    if (s) {
+      for (const auto* p : s->Parameters) parts.push_back(Stripped(p, d));
+    }
+    parts.push_back("Returns");
+    if (s) {
+      for (const auto* r : s->Results) parts.push_back(Stripped(r, d));
+    }
+  } else {
+    return Unnameable(t);
+  }
+  return CallJoin(parts);
 }
 
 namespace {
@@ -152,6 +166,8 @@ class rawNamer : public Namer {
  private:
   std::string NameAt(const types::Type* t, int depth);
   std::string Qualified(const types::Type* t);
+  std::string UnnamedName(const types::Type* t, int depth);
+  std::string FuncText(const types::Signature* s, int depth);
 
   std::string pkg_;
   std::shared_ptr<ImportTracker> tracker_;
@@ -176,70 +192,64 @@ std::string rawNamer::Qualified(const types::Type* t) {
 }
 
 std::string rawNamer::NameAt(const types::Type* t, int depth) {
-  if (!t) return Unnameable(t);
-  auto cached = names_.find(t);
-  if (cached != names_.end()) return cached->second;
+  return Cached(
+      names_, open_, t, depth, [this](const types::Type* x) { return Qualified(x); },
+      [this](const types::Type* x, int d) { return UnnamedName(x, d); });
+}
 
-  std::string name;
-  if (!t->Name.Package.empty()) {
-    name = Qualified(t);
-  } else {
-    Descent guard(open_, t, depth);
-    if (guard.blocked()) return Unnameable(t);
-    const types::Kind& k = t->Kind;
-    const int d = depth + 1;
-    if (k == types::Builtin) {
-      name = t->Name.Name;
-    } else if (k == types::Map) {
-      name = "map[" + NameAt(t->Key, d) + "]" + NameAt(t->Elem, d);
-    } else if (k == types::Slice) {
-      name = "[]" + NameAt(t->Elem, d);
-    } else if (k == types::Pointer) {
-      name = "*" + NameAt(t->Elem, d);
-    } else if (k == types::Chan) {
-      name = "chan " + NameAt(t->Elem, d);
-    } else if (k == types::Struct) {
-      name = "struct{";
-      for (size_t i = 0; i < t->Members.size(); ++i) {
-        if (i) name += "; ";
-        name += t->Members[i].Name + " " + NameAt(t->Members[i].Type, d);
-      }
-      name += "}";
-    } else if (k == types::Interface) {
-      name = "interface{";
-      bool first = true;
-      for (const auto& [method, fn] : t->Methods) {
-        if (!first) name += "; ";
-        first = false;
-        if (fn) name += fn->Name.Name;
-      }
-      name += "}";
-    } else if (k == types::Func) {
-      name = "func(";
-      std::vector<std::string> results;
-      if (const types::Signature* s = t->Signature) {
-        for (size_t i = 0; i < s->Parameters.size(); ++i) {
-          if (i) name += ",";
-          name += NameAt(s->Parameters[i], d);
-        }
-        for (const auto* r : s->Results) results.push_back(NameAt(r, d));
-      }
-      name += ")";
-      if (results.size() == 1) {
-        name += " " + results[0];
-      } else if (results.size() > 1) {
-        name += " (";
-        for (size_t i = 0; i < results.size(); ++i) {
-          if (i) name += ",";
-          name += results[i];
-        }
-        name += ")";
-      }
-    } else {
-      name = Unnameable(t);
-    }
+// Parts are named in the order they are written, so that the tracker hands
+// out local names in the order in which a reader meets the packages.
+std::string rawNamer::UnnamedName(const types::Type* t, int d) {
+  const types::Kind& k = t->Kind;
+  if (k == types::Builtin) return t->Name.Name;
+  if (k == types::Map) {
+    std::string name = "map[" + NameAt(t->Key, d) + "]";
+    return name + NameAt(t->Elem, d);
   }
-  return names_.emplace(t, std::move(name)).first->second;
+  if (k == types::Slice) return "[]" + NameAt(t->Elem, d);
+  if (k == types::Pointer) return "*" + NameAt(t->Elem, d);
+  if (k == types::Chan) return "chan " + NameAt(t->Elem, d);
+  if (k == types::Struct) {
+    std::string name = "struct{";
+    for (size_t i = 0; i < t->Members.size(); ++i) {
+      if (i) name += "; ";
+      name.append(t->Members[i].Name).append(" ").append(NameAt(t->Members[i].Type, d));
+    }
+    return name + "}";
+  }
+  if (k == types::Interface) {
+    std::string name = "interface{";
+    bool first = true;
+    for (const auto& [method, fn] : t->Methods) {
+      if (!first) name += "; ";
+      first = false;
+      if (fn) name += fn->Name.Name;
+    }
+    return name + "}";
+  }
+  if (k == types::Func) return FuncText(t->Signature, d);
+  return Unnameable(t);
+}
+
+std::string rawNamer::FuncText(const types::Signature* s, int d) {
+  std::string name = "func(";
+  std::vector<std::string> results;
+  if (s) {
+    for (size_t i = 0; i < s->Parameters.size(); ++i) {
+      if (i) name += ",";
+      name += NameAt(s->Parameters[i], d);
+    }
+    for (const auto* r : s->Results) results.push_back(NameAt(r, d));
+  }
+  name += ")";
+  if (results.size() == 1) return name + " " + results[0];
+  if (results.empty()) return name;
+  name += " (";
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (i) name += ",";
+    name += results[i];
+  }
+  return name + ")";
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ class NameStrategy : public Namer {
 
  private:
   std::string NameAt(const types::Type* t, int depth);
+  std::string PackageTypeName(const types::Type* t) const;
+  std::string UnnamedName(const types::Type* t, int depth);
   std::string Stripped(const types::Type* t, int depth);
   std::string CallJoin(const std::vector<std::string>& parts) const;
   std::vector<const types::Type*> open_;  // unnamed types being named

@@ -176,6 +176,7 @@ TEST(NamerRawNamer, WorkedExamples) {
       {g.mapStringInts, "map[string][]int"},
       {g.func0, "func()"},
       {g.func1, "func(int) bool"},
+      {g.Func("func(int)", {g.intT}, {}), "func(int)"},
       {g.func3, "func(int,string) (bool,int)"},
       {g.structAB, "struct{A int; B string}"},
       {g.emptyStruct, "struct{}"},
@@ -205,9 +206,11 @@ class CountingTracker : public DefaultImportTracker {
   }
   void AddType(const Type* t) override {
     ++added[t];
+    order.push_back(t->Name.Package);
     DefaultImportTracker::AddType(t);
   }
   std::map<const Type*, int> added;
+  std::vector<std::string> order;  // the package of each AddType, in call order
 };
 
 TEST(NamerRawNamer, QualifiesThroughTheTracker) {
@@ -223,6 +226,36 @@ TEST(NamerRawNamer, QualifiesThroughTheTracker) {
   EXPECT_EQ(raw->Name(statusMap), "map[repoappsapi.Status]*Pod");
   EXPECT_EQ(tracker->added, (std::map<const Type*, int>{{g.pod, 1}, {status, 1}}));
   EXPECT_EQ(tracker->LocalNameOf("repo/core/api"), "repocoreapi");  // its own package too
+}
+
+TEST(NamerRawNamer, MeetsPackagesInWritingOrder) {
+  // The tracker hands out local names first come, first served, so the
+  // parts of a type must be named in the order the text reads.
+  Graph g;
+  Type* a = g.Named("p/a", "A");
+  Type* b = g.Named("p/b", "B");
+  Type* c = g.Named("p/c", "C");
+  struct Case {
+    Type* t;
+    std::string text, met;  // met: the packages in the order first met
+  };
+  const Case cases[] = {
+      {g.Unnamed("map[A]B", types::Map, b, a), "map[a.A]b.B", "ab"},
+      {g.Unnamed("map[B]A", types::Map, a, b), "map[b.B]a.A", "ba"},
+      {g.Func("func(A,B) (C,A)", {a, b}, {c, a}), "func(a.A,b.B) (c.C,a.A)", "abc"},
+      {g.Func("func(C) B", {c}, {b}), "func(c.C) b.B", "cb"},
+      {g.Struct("struct{X B; Y C; Z A}", {{"X", b}, {"Y", c}, {"Z", a}}),
+       "struct{X b.B; Y c.C; Z a.A}", "bca"},
+  };
+  for (const auto& cs : cases) {
+    auto tracker = std::make_shared<CountingTracker>();
+    tracker->LocalName = [](const types::Name& n) { return n.Package.substr(2); };
+    auto raw = NewRawNamer("", tracker);
+    EXPECT_EQ(raw->Name(cs.t), cs.text);
+    std::string met;
+    for (const auto& p : tracker->order) met += p.substr(2);
+    EXPECT_EQ(met, cs.met) << cs.text;
+  }
 }
 
 TEST(NamerNameSystems, SurviveBrokenGraphs) {
