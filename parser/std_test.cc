@@ -11,6 +11,7 @@
 #include "parser/fixture_test.h"
 #include "parser/parse.h"
 #include "platform/fmt/fmt.h"
+#include "platform/go/token/token.h"
 
 namespace parser {
 namespace {
@@ -32,7 +33,9 @@ const char kOracle[] = R"(package main
 import (
 	"fmt"
 	"net/http"
+	"net/url"
 	"reflect"
+	"sync"
 	"time"
 )
 
@@ -41,6 +44,22 @@ func main() {
 		for i := 0; i < t.NumField(); i++ {
 			f := t.Field(i)
 			fmt.Printf("%s.%s %s %v %q\n", t.Name(), f.Name, f.Type, f.Anonymous, f.Tag)
+		}
+	}
+	fmt.Println("--")
+	// None of these embeds a field, so the exported methods of *T are
+	// exactly the exported methods declared for T.
+	for _, t := range []reflect.Type{reflect.TypeOf(time.Time{}), reflect.TypeOf(http.Request{}),
+		reflect.TypeOf(http.Header{}), reflect.TypeOf(sync.Mutex{}), reflect.TypeOf(url.URL{}),
+		reflect.TypeOf(time.Duration(0))} {
+		p := reflect.PtrTo(t)
+		for i := 0; i < p.NumMethod(); i++ {
+			m := p.Method(i)
+			recv := "pointer"
+			if _, ok := t.MethodByName(m.Name); ok {
+				recv = "value"
+			}
+			fmt.Printf("%s.%s %s\n", t.Name(), m.Name, recv)
 		}
 	}
 }
@@ -80,6 +99,19 @@ TEST_F(StdTest, StandardLibraryLoadsWithoutTypeErrors) {
       ours += fmt::Sprintf("%s.%s %s %t %q\n", t->Name.Name, m.Name,
                            std::regex_replace(m.Type->String(), qualifier, ""), m.Embedded,
                            m.Tags);
+    }
+  }
+  ours += "--\n";
+  for (const char* name : {"time.Time", "net/http.Request", "net/http.Header", "sync.Mutex",
+                           "net/url.URL", "time.Duration"}) {
+    types::Type* t = u->Type(types::ParseFullyQualifiedName(name));
+    for (const auto& [mname, mt] : t->Methods) {
+      if (!token::IsExported(mname)) continue;
+      ASSERT_TRUE(mt->Signature && mt->Signature->Receiver) << name << "." << mname;
+      const types::Type* recv = mt->Signature->Receiver;
+      EXPECT_EQ(recv->Kind == types::Pointer ? recv->Elem : recv, t) << name << "." << mname;
+      ours += fmt::Sprintf("%s.%s %s\n", t->Name.Name, mname,
+                           recv->Kind == types::Pointer ? "pointer" : "value");
     }
   }
   std::string dir = root_ + "/oracle";
