@@ -93,16 +93,10 @@ ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
   return g;
 }
 
-// Advances to the next non-comment token, grouping the comments passed:
-// a group on the same line as the previous token (ending its line) is the
-// line comment; a group ending on the line before the next token is the
-// lead comment.
-void Parser::Next() {
-  lead_comment_ = nullptr;
-  line_comment_ = nullptr;
-  // The line of the previous token; none before the first one.
-  int prev_line = pos_ == token::NoPos ? 0 : sc_.TokenLine();
-  Next0();
+// Groups the comments before the next token: a group on the same line as
+// the previous token (ending its line) is the line comment; a group ending
+// on the line before the next token is the lead comment.
+void Parser::NextComments(int prev_line) {
   // In a skipped body, the comments between two skipped tokens form one
   // batch each, as they would between two parsed tokens.
   while (tok_ == token::COMMENT) {
@@ -148,11 +142,8 @@ void Parser::ErrorExpected(Pos pos, std::string_view msg) {
   Error(pos, m);
 }
 
-token::Pos Parser::Expect(Token tok) {
-  Pos pos = pos_;
-  if (tok_ != tok) ErrorExpected(pos, "'" + std::string(token::String(tok)) + "'");
-  Next();  // make progress
-  return pos;
+void Parser::ExpectFailed(Token tok) {
+  ErrorExpected(pos_, "'" + std::string(token::String(tok)) + "'");
 }
 
 // Like Expect, but NoPos when the token is missing.
@@ -229,17 +220,9 @@ token::Pos Parser::SafePos(Pos p) const {
   return p;
 }
 
-void Parser::CheckStack() {
-  char here;
-  if (stack_limit_ && &here < stack_limit_) throw StackLow{};
-}
-
-void Parser::IncNestLev() {
-  if (++nest_lev_ > kMaxNestLev) {
-    Error(pos_, "exceeded max nesting depth");
-    throw Bailout{};
-  }
-  if (check_stack_) CheckStack();
+void Parser::NestTooDeep() {
+  Error(pos_, "exceeded max nesting depth");
+  throw Bailout{};
 }
 
 ast::BadExpr* Parser::Bad(Pos from, Pos to) {

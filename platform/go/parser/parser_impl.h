@@ -86,7 +86,16 @@ class Parser {
     tok_ = skip_depth_ ? sc_.SkipBlock(&skip_depth_, &pos_, &lit_, &skip_prev_line_)
                        : sc_.Scan(&pos_, &lit_);
   }
-  void Next();
+  // Advances to the next non-comment token; see NextComments.
+  void Next() {
+    lead_comment_ = nullptr;
+    line_comment_ = nullptr;
+    // The line of the previous token; none before the first one.
+    int prev_line = pos_ == token::NoPos ? 0 : sc_.TokenLine();
+    Next0();
+    if (tok_ == token::COMMENT) NextComments(prev_line);
+  }
+  void NextComments(int prev_line);
   int Line(Pos p) const;
   // Whether skipped body tokens lie before the current (comment) token.
   bool Skipped() const { return skip_depth_ && sc_.SkippedTokens(); }
@@ -96,15 +105,28 @@ class Parser {
   // Errors.
   void Error(Pos pos, std::string_view msg);
   void ErrorExpected(Pos pos, std::string_view msg);
-  Pos Expect(Token tok);
+  Pos Expect(Token tok) {
+    Pos pos = pos_;
+    if (tok_ != tok) ExpectFailed(tok);
+    Next();  // make progress
+    return pos;
+  }
+  void ExpectFailed(Token tok);
   Pos Expect2(Token tok);
   Pos ExpectClosing(Token tok, std::string_view context);
   void ExpectSemi();
   bool AtComma(std::string_view context, Token follow);
   void Advance(const TokenSet& to);
   Pos SafePos(Pos p) const;
-  void IncNestLev();
-  void CheckStack();
+  void IncNestLev() {
+    if (++nest_lev_ > kMaxNestLev) NestTooDeep();
+    if (check_stack_) CheckStack();
+  }
+  [[noreturn]] void NestTooDeep();
+  void CheckStack() {
+    char here;
+    if (stack_limit_ && &here < stack_limit_) throw StackLow{};
+  }
 
   // Identifiers, types.
   ast::Ident* NewIdent(Pos pos, std::string_view name);
