@@ -166,13 +166,20 @@ types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
     if (out->Kind.empty()) out->Kind = types::Unsupported;
     return out;
   }
-  std::string printed = gotypes::TypeString(t);
-  types::Name name = useName ? *useName : nameOf(t, printed);
-  types::Type* out = u->Type(name);
+  // Under a given name the printed form is needed only for messages.
+  std::string printed;
+  types::Type* out;
+  if (useName) {
+    out = u->Type(*useName);
+  } else {
+    printed = gotypes::TypeString(t);
+    out = u->Type(nameOf(t, printed));
+  }
   if (!out->Kind.empty()) return out;
   if (typeDepth_ >= kMaxTypeDepth) {
     if (!convertError_)
-      convertError_ = fmt::Errorf("types nested more than %d deep at %s", kMaxTypeDepth, printed);
+      convertError_ = fmt::Errorf("types nested more than %d deep at %s", kMaxTypeDepth,
+                                  out->String());
     out->Kind = types::Unsupported;
     return out;
   }
@@ -247,7 +254,8 @@ types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
     }
     default:
       out->Kind = types::Unsupported;
-      logUnsupported(out->String(), fmt::Sprintf("%s %s", kindName(t->kind()), printed));
+      logUnsupported(out->String(),
+                     fmt::Sprintf("%s %s", kindName(t->kind()), gotypes::TypeString(t)));
       return out;
   }
 }
