@@ -11,8 +11,6 @@ namespace generators {
 
 namespace {
 
-const generator::Args noArgs;
-
 // The copied type itself and slice elements: DeepCopy, else DeepCopyInto.
 bool hasCopyMethod(const types::Type* t) {
   return deepCopyMethodOrDie(t) || deepCopyIntoMethodOrDie(t);
@@ -55,7 +53,30 @@ void checkInterface(const types::Type* iface, std::string_view what, const types
   }
 }
 
+// text with every "$.name$" made name: the member snippets' one action,
+// done without the template engine (a member name is an identifier).
+std::string named(std::string_view text, std::string_view name) {
+  std::string out;
+  out.reserve(text.size() + 2 * name.size());
+  for (;;) {
+    size_t i = text.find("$.name$");
+    out.append(text.substr(0, i));
+    if (i == std::string_view::npos) return out;
+    out.append(name);
+    text.remove_prefix(i + 7);
+  }
+}
+
 }  // namespace
+
+void put(generator::SnippetWriter& sw, std::string_view text) {
+  if (sw.Error()) return;
+  if (text.find('$') != std::string_view::npos) {
+    sw.Do(text, generator::Args{});
+    return;
+  }
+  (void)sw.Out()->Write(text);  // a write error stays with the writer
+}
 
 void genDeepCopy::generateFor(const types::Type* t, generator::SnippetWriter& sw) {
   if (std::find(open_.begin(), open_.end(), t) != open_.end()) {
@@ -90,7 +111,7 @@ void genDeepCopy::generateFor(const types::Type* t, generator::SnippetWriter& sw
 }
 
 void genDeepCopy::doBuiltin(const types::Type* t, generator::SnippetWriter& sw) {
-  sw.Do(hasCopyMethod(t) ? "*out = in.DeepCopy()\n" : "*out = *in\n", noArgs);
+  put(sw, hasCopyMethod(t) ? "*out = in.DeepCopy()\n" : "*out = *in\n");
 }
 
 void genDeepCopy::doMap(const types::Type* t, generator::SnippetWriter& sw) {
@@ -98,7 +119,7 @@ void genDeepCopy::doMap(const types::Type* t, generator::SnippetWriter& sw) {
   const types::Type* key = ut->Key;
   const types::Type* e = ut->Elem;
   if (hasCopyMethod(t)) {
-    sw.Do("*out = in.DeepCopy()\n", noArgs);
+    put(sw, "*out = in.DeepCopy()\n");
     return;
   }
   if (!key || !e) jotter::Fatalf("Hit an unsupported type %v.", t->String());
@@ -106,118 +127,117 @@ void genDeepCopy::doMap(const types::Type* t, generator::SnippetWriter& sw) {
   if (!key->IsAssignable()) {
     jotter::Fatalf("Hit an unsupported type %v for: %v", key->String(), t->String());
   }
-  sw.Do("*out = make($.|raw$, len(*in))\n", t);
-  sw.Do("for key, val := range *in {\n", noArgs);
+  put(sw, "*out = make(" + raw_->Name(t) + ", len(*in))\n");
+  put(sw, "for key, val := range *in {\n");
   if (hasAnyCopyMethod(e)) {
     bool left = leftPointer(e), right = rightPointer(e);
     if (left == right) {
-      sw.Do("(*out)[key] = val.DeepCopy()\n", noArgs);
+      put(sw, "(*out)[key] = val.DeepCopy()\n");
     } else if (left) {
-      sw.Do("x := val.DeepCopy()\n", noArgs);
-      sw.Do("(*out)[key] = &x\n", noArgs);
+      put(sw, "x := val.DeepCopy()\n");
+      put(sw, "(*out)[key] = &x\n");
     } else {
-      sw.Do("(*out)[key] = *val.DeepCopy()\n", noArgs);
+      put(sw, "(*out)[key] = *val.DeepCopy()\n");
     }
   } else if (e->IsAnonymousStruct() || ue->IsAssignable()) {
-    sw.Do("(*out)[key] = val\n", noArgs);
+    put(sw, "(*out)[key] = val\n");
   } else if (ue->Kind == types::Interface) {
     checkInterface(ue, "a map value", t);
-    sw.Do("if val == nil {(*out)[key]=nil} else {\n", noArgs);
-    sw.Do(fmt::Sprintf("(*out)[key] = val.DeepCopy%s()\n", ue->Name.Name), noArgs);
-    sw.Do("}\n", noArgs);
+    put(sw, "if val == nil {(*out)[key]=nil} else {\n");
+    put(sw, fmt::Sprintf("(*out)[key] = val.DeepCopy%s()\n", ue->Name.Name));
+    put(sw, "}\n");
   } else if (isKind(ue, {types::Slice, types::Map, types::Pointer})) {
-    sw.Do("var outVal $.|raw$\n", ue);
-    sw.Do("if val == nil { (*out)[key] = nil } else {\n", noArgs);
-    sw.Do("in, out := &val, &outVal\n", noArgs);
+    put(sw, "var outVal " + raw_->Name(ue) + "\n");
+    put(sw, "if val == nil { (*out)[key] = nil } else {\n");
+    put(sw, "in, out := &val, &outVal\n");
     generateFor(e, sw);
-    sw.Do("}\n", noArgs);
-    sw.Do("(*out)[key] = outVal\n", noArgs);
+    put(sw, "}\n");
+    put(sw, "(*out)[key] = outVal\n");
   } else if (ue->Kind == types::Struct) {
-    sw.Do("(*out)[key] = *val.DeepCopy()\n", noArgs);
+    put(sw, "(*out)[key] = *val.DeepCopy()\n");
   } else {
     jotter::Fatalf("Hit an unsupported type %v for %v", ue->String(), t->String());
   }
-  sw.Do("}\n", noArgs);
+  put(sw, "}\n");
 }
 
 void genDeepCopy::doSlice(const types::Type* t, generator::SnippetWriter& sw) {
   const types::Type* ut = underlyingType(t);
   if (hasCopyMethod(t)) {
-    sw.Do("*out = in.DeepCopy()\n", noArgs);
+    put(sw, "*out = in.DeepCopy()\n");
     return;
   }
   const types::Type* e = ut->Elem;
   if (!e) jotter::Fatalf("Hit an unsupported type %v.", t->String());
   const types::Type* ue = underlyingType(e);
-  sw.Do("*out = make($.|raw$, len(*in))\n", t);
+  put(sw, "*out = make(" + raw_->Name(t) + ", len(*in))\n");
   if (hasCopyMethod(e)) {
-    sw.Do("for i := range *in {\n", noArgs);
-    sw.Do("(*in)[i].DeepCopyInto(&(*out)[i])\n", noArgs);
-    sw.Do("}\n", noArgs);
+    put(sw, "for i := range *in {\n");
+    put(sw, "(*in)[i].DeepCopyInto(&(*out)[i])\n");
+    put(sw, "}\n");
     return;
   }
   if (ue->Kind == types::Builtin || ue->IsAssignable()) {
-    sw.Do("copy(*out, *in)\n", noArgs);
+    put(sw, "copy(*out, *in)\n");
     return;
   }
-  sw.Do("for i := range *in {\n", noArgs);
+  put(sw, "for i := range *in {\n");
   if (isKind(ue, {types::Slice, types::Map, types::Pointer})) {
-    sw.Do("if (*in)[i] != nil {\n", noArgs);
-    sw.Do("in, out := &(*in)[i], &(*out)[i]\n", noArgs);
+    put(sw, "if (*in)[i] != nil {\n");
+    put(sw, "in, out := &(*in)[i], &(*out)[i]\n");
     generateFor(e, sw);
-    sw.Do("}\n", noArgs);
+    put(sw, "}\n");
   } else if (ue->Kind == types::Interface) {
     checkInterface(ue, "a slice element", t);
-    sw.Do("if (*in)[i] != nil {\n", noArgs);
-    sw.Do(fmt::Sprintf("(*out)[i] = (*in)[i].DeepCopy%s()\n", ue->Name.Name), noArgs);
-    sw.Do("}\n", noArgs);
+    put(sw, "if (*in)[i] != nil {\n");
+    put(sw, fmt::Sprintf("(*out)[i] = (*in)[i].DeepCopy%s()\n", ue->Name.Name));
+    put(sw, "}\n");
   } else if (ue->Kind == types::Struct) {
-    sw.Do("(*in)[i].DeepCopyInto(&(*out)[i])\n", noArgs);
+    put(sw, "(*in)[i].DeepCopyInto(&(*out)[i])\n");
   } else {
     jotter::Fatalf("Hit an unsupported type %v for %v", ue->String(), t->String());
   }
-  sw.Do("}\n", noArgs);
+  put(sw, "}\n");
 }
 
 void genDeepCopy::doStruct(const types::Type* t, generator::SnippetWriter& sw) {
   const types::Type* ut = underlyingType(t);
   if (hasCopyMethod(t)) {
-    sw.Do("*out = in.DeepCopy()\n", noArgs);
+    put(sw, "*out = in.DeepCopy()\n");
     return;
   }
-  sw.Do("*out = *in\n", noArgs);
+  put(sw, "*out = *in\n");
   for (const types::Member& m : ut->Members) {
     const types::Type* f = m.Type;
     if (!f) jotter::Fatalf("Hit an unsupported type %v.", t->String());
     const types::Type* uf = underlyingType(f);
-    const generator::Args args{
-        {"type", generator::TypeValue(f)}, {"kind", f->Kind}, {"name", m.Name}};
     if (hasAnyCopyMethod(f)) {
       bool left = leftPointer(f), right = rightPointer(f);
       if (left == right) {
-        sw.Do("out.$.name$ = in.$.name$.DeepCopy()\n", args);
+        put(sw, named("out.$.name$ = in.$.name$.DeepCopy()\n", m.Name));
       } else if (left) {
-        sw.Do("x := in.$.name$.DeepCopy()\n", args);
-        sw.Do("out.$.name$ = &x\n", args);
+        put(sw, named("x := in.$.name$.DeepCopy()\n", m.Name));
+        put(sw, named("out.$.name$ = &x\n", m.Name));
       } else {
-        sw.Do("in.$.name$.DeepCopyInto(&out.$.name$)\n", args);
+        put(sw, named("in.$.name$.DeepCopyInto(&out.$.name$)\n", m.Name));
       }
     } else if (uf->Kind == types::Builtin) {
       // the shallow copy suffices
     } else if (isKind(uf, {types::Map, types::Slice, types::Pointer})) {
-      sw.Do("if in.$.name$ != nil {\n", args);
-      sw.Do("in, out := &in.$.name$, &out.$.name$\n", args);
+      put(sw, named("if in.$.name$ != nil {\n", m.Name));
+      put(sw, named("in, out := &in.$.name$, &out.$.name$\n", m.Name));
       generateFor(f, sw);
-      sw.Do("}\n", args);
+      put(sw, "}\n");
     } else if (uf->Kind == types::Struct) {
-      sw.Do(f->IsAssignable() ? "out.$.name$ = in.$.name$\n"
-                              : "in.$.name$.DeepCopyInto(&out.$.name$)\n",
-            args);
+      put(sw, named(f->IsAssignable() ? "out.$.name$ = in.$.name$\n"
+                                      : "in.$.name$.DeepCopyInto(&out.$.name$)\n",
+                    m.Name));
     } else if (uf->Kind == types::Interface) {
       checkInterface(uf, "member " + m.Name, t);
-      sw.Do("if in.$.name$ != nil {\n", args);
-      sw.Do(fmt::Sprintf("out.$.name$ = in.$.name$.DeepCopy%s()\n", uf->Name.Name), args);
-      sw.Do("}\n", args);
+      put(sw, named("if in.$.name$ != nil {\n", m.Name));
+      put(sw,
+          named(fmt::Sprintf("out.$.name$ = in.$.name$.DeepCopy%s()\n", uf->Name.Name), m.Name));
+      put(sw, "}\n");
     } else {
       jotter::Fatalf("Hit an unsupported type %v for %v, from %v", uf->String(), f->String(),
                      t->String());
@@ -232,23 +252,23 @@ void genDeepCopy::doPointer(const types::Type* t, generator::SnippetWriter& sw) 
   const types::Type* ue = underlyingType(e);
   if (hasAnyCopyMethod(e)) {
     if (rightPointer(e)) {
-      sw.Do("*out = (*in).DeepCopy()\n", noArgs);
+      put(sw, "*out = (*in).DeepCopy()\n");
     } else {
-      sw.Do("x := (*in).DeepCopy()\n", noArgs);
-      sw.Do("*out = &x\n", noArgs);
+      put(sw, "x := (*in).DeepCopy()\n");
+      put(sw, "*out = &x\n");
     }
   } else if (ue->IsAssignable()) {
-    sw.Do("*out = new($.Elem|raw$)\n", ut);
-    sw.Do("**out = **in", noArgs);
+    put(sw, "*out = new(" + raw_->Name(e) + ")\n");
+    put(sw, "**out = **in");
   } else if (isKind(ue, {types::Map, types::Slice, types::Pointer})) {
-    sw.Do("*out = new($.Elem|raw$)\n", ut);
-    sw.Do("if **in != nil {\n", noArgs);
-    sw.Do("in, out := *in, *out\n", noArgs);
+    put(sw, "*out = new(" + raw_->Name(e) + ")\n");
+    put(sw, "if **in != nil {\n");
+    put(sw, "in, out := *in, *out\n");
     generateFor(ue, sw);
-    sw.Do("}\n", noArgs);
+    put(sw, "}\n");
   } else if (ue->Kind == types::Struct) {
-    sw.Do("*out = new($.Elem|raw$)\n", ut);
-    sw.Do("(*in).DeepCopyInto(*out)\n", noArgs);
+    put(sw, "*out = new(" + raw_->Name(e) + ")\n");
+    put(sw, "(*in).DeepCopyInto(*out)\n");
   } else {
     jotter::Fatalf("Hit an unsupported type %v for %v", ue->String(), t->String());
   }

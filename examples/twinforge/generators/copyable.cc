@@ -1,7 +1,6 @@
 // Which types can get copy methods, and the checks of the copy methods
 // that users wrote themselves.
 #include "examples/twinforge/generators/deepcopy.h"
-
 #include "jotter/jotter.h"
 #include "platform/fmt/fmt.h"
 
@@ -57,13 +56,12 @@ methodCheck deepCopyMethod(const types::Type* t) {
     return fail(fmt::Errorf("type %v: invalid DeepCopy signature, expected no parameters", v));
   }
   if (sig->Results.size() != 1) {
-    return fail(
-        fmt::Errorf("type %v: invalid DeepCopy signature, expected exactly one result", v));
+    return fail(fmt::Errorf("type %v: invalid DeepCopy signature, expected exactly one result", v));
   }
   const types::Type* r = sig->Results[0];
   if (!isT(r, t) && !isPtrT(r, t)) {
-    return fail(fmt::Errorf("type %v: invalid DeepCopy signature, expected to return %s or *%s",
-                            v, s, s));
+    return fail(
+        fmt::Errorf("type %v: invalid DeepCopy signature, expected to return %s or *%s", v, s, s));
   }
   if (isPtrT(sig->Receiver, t) && !isPtrT(r, t)) {
     return fail(fmt::Errorf(
@@ -90,8 +88,8 @@ methodCheck deepCopyIntoMethod(const types::Type* t) {
     return fail(fmt::Errorf("type %v: invalid DeepCopy signature, expected no result type", v));
   }
   if (!isPtrT(sig->Parameters[0], t)) {
-    return fail(fmt::Errorf(
-        "type %v: invalid DeepCopy signature, expected parameter of type *%s", v, s));
+    return fail(
+        fmt::Errorf("type %v: invalid DeepCopy signature, expected parameter of type *%s", v, s));
   }
   if (!isT(sig->Receiver, t) && !isPtrT(sig->Receiver, t)) {
     return fail(fmt::Errorf(

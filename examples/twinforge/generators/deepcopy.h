@@ -58,8 +58,7 @@ class genDeepCopy : public generator::DefaultGen {
   std::optional<namer::NameSystems> Namers(generator::Context* c) override;
   std::vector<std::string> Imports(generator::Context* c) override;
   errors::Error Init(generator::Context* c, generator::Writer* w) override;
-  errors::Error GenerateType(generator::Context* c, types::Type* t,
-                             generator::Writer* w) override;
+  errors::Error GenerateType(generator::Context* c, types::Type* t, generator::Writer* w) override;
 
   // Whether t, which passed Filter, gets methods; FATAL on a bad tag value.
   bool needsGeneration(const types::Type* t) const;
@@ -93,6 +92,7 @@ class genDeepCopy : public generator::DefaultGen {
   bool allTypes_;
   bool registerTypes_;
   std::shared_ptr<namer::ImportTracker> imports_;
+  std::shared_ptr<namer::Namer> raw_;     // the "raw" system of Namers
   std::vector<const types::Type*> open_;  // types whose bodies are being written
 };
 
@@ -129,6 +129,11 @@ const types::Signature* deepCopyIntoMethodOrDie(const types::Type* t);
 std::string outputPackagePath(const types::Package& p, std::string_view outputBase);
 // The name in the generated file's package clause.
 std::string outputPackageName(const types::Package& p);
+
+// Writes a snippet; one without template actions goes straight to the
+// writer, skipping the template engine. Nothing is written once the
+// snippet writer holds an error.
+void put(generator::SnippetWriter& sw, std::string_view text);
 
 // Deepest chain of nested slices, maps and pointers a body is written for.
 inline constexpr int kMaxCopyDepth = 200;
