@@ -175,7 +175,7 @@ struct Tally {
 };
 
 std::map<std::string, Tally> Compare(const std::string& args, const std::string& env) {
-  std::string cd = "cd " + Tmp() + " && " + env + " ";
+  std::string cd = "cd " + Tmp() + " && export GOCACHE=${GOCACHE:-" + Tmp() + "/gocache} && " + env + " ";
   auto want = Objects(Shell(cd + Oracle() + " " + args + " 2>/dev/null"), true);
   auto got = Objects(Shell(cd + kOurs + " " + args + " 2>/dev/null"), false);
   std::map<std::string, Tally> t;
