@@ -43,11 +43,25 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
+// Removes the scratch directories and files of the process at its end.
+struct Cleanup {
+  std::vector<std::string> paths;
+  ~Cleanup() {
+    std::error_code ec;
+    for (const std::string& p : paths) fs::remove_all(p, ec);
+  }
+};
+inline Cleanup& Scratches() {
+  static Cleanup c;
+  return c;
+}
+
 // A fresh directory for one test.
 inline std::string Scratch(const std::string& name) {
   std::string d = ::testing::TempDir() + "/w3-" + name + "-" + std::to_string(getpid());
   fs::remove_all(d);
   fs::create_directories(d);
+  Scratches().paths.push_back(d);
   return d;
 }
 
@@ -55,6 +69,8 @@ inline std::string Scratch(const std::string& name) {
 inline Result Exec(const std::vector<std::string>& argv, const std::string& gopath,
                    const std::string& dir = ".") {
   std::string base = ::testing::TempDir() + "/w3-exec-" + std::to_string(getpid());
+  Scratches().paths.push_back(base + ".out");
+  Scratches().paths.push_back(base + ".err");
   std::string cmd = "cd " + ShellQuote(dir) + " && env GOPATH=" + ShellQuote(gopath) +
                     " GO111MODULE=off GOFLAGS= GOCACHE=" +
                     ShellQuote(std::string(TF_BINARY_DIR) + "/gocache-w3") +
