@@ -55,7 +55,7 @@ TEST(ImportsTest, NameFromPath) {
     const char* name;
   } cases[] = {
       {"fmt", "fmt"},
-      {"k8s.io/apimachinery/pkg/runtime", "runtime"},
+      {"example.com/machinery/pkg/runtime", "runtime"},
       {"gopkg.in/yaml.v2", "yaml"},
       {"example.com/api/v2", "api"},
       {"example.com/go-client", "client"},
