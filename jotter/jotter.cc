@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include "jotter/internal.h"
@@ -71,7 +72,8 @@ loggingT& logging() {
   static loggingT* l = [] {
     auto* made = new loggingT;  // never deleted: see the header
     pid = static_cast<int>(::getpid());
-    std::string_view arg0 = program_invocation_name;
+    std::string_view arg0 =
+        program_invocation_name != nullptr ? program_invocation_name : "";
     size_t slash = arg0.rfind('/');
     program = std::string(slash == arg0.npos ? arg0 : arg0.substr(slash + 1));
     if (program.empty()) program = "unknownprogram";
@@ -210,6 +212,18 @@ int someDigits(char* tmp, int i, int64_t d) {
   return n;
 }
 
+// The calendar fields of t in local time. The records of one second share
+// them, so each thread converts once per second.
+const struct tm& localFields(time_t t) {
+  thread_local time_t last = std::numeric_limits<time_t>::min();
+  thread_local struct tm fields {};
+  if (t != last) {
+    localtime_r(&t, &fields);
+    last = t;
+  }
+  return fields;
+}
+
 // The file text of a header: base name, or last directory and base name.
 std::string_view headerFile(std::string_view path, bool withDir) {
   size_t slash = path.rfind('/');
@@ -236,9 +250,7 @@ void loggingT::formatHeader(buffer* b, severity s, std::string_view file,
     frac += 1000000000;
     sec--;
   }
-  time_t t = static_cast<time_t>(sec);
-  struct tm tm {};
-  localtime_r(&t, &tm);
+  const struct tm& tm = localFields(static_cast<time_t>(sec));
   if (s < infoLog) s = infoLog;
   if (s > fatalLog) s = fatalLog;
   char* tmp = b->tmp;

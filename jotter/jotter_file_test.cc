@@ -103,6 +103,37 @@ TEST_F(JotterTest, ThresholdSendsRecordsToStderrToo) {
     Errorf("e");
     EXPECT_EQ(cap.Stop(), c.want) << c.threshold;
   }
+  // Every severity went to the one file as well.
+  Flush();
+  std::string all = fileHeader(testing::fixedTime());
+  for (size_t i = 0; i < std::size(cases); i++) all += "i\nw\ne\n";
+  EXPECT_EQ(readFile(l.logFile), all);
+}
+
+// A log_dir that cannot take the files: they and their links go to the
+// temporary directory.
+TEST_F(JotterTest, UnusableLogDirFallsBackToTmpdir) {
+  std::string notDir = dir_ + "/plain";
+  { std::ofstream(notDir) << "x"; }
+  for (std::string logDir : {dir_ + "/missing", notDir}) {
+    SCOPED_TRACE(logDir);
+    resetForTest();
+    loggingT& l = logging();
+    l.toStderr = false;
+    l.skipHeaders = true;
+    l.skipLogHeaders = true;
+    l.logDir = logDir;
+    Warningf("w");
+    Flush();
+    EXPECT_EQ(readFile(dir_ + "/" + kWarningName), "w\n");
+    EXPECT_EQ(linkTarget(dir_ + "/twinforge.WARNING"), kWarningName);
+    EXPECT_EQ(linkTarget(dir_ + "/twinforge.INFO"), kInfoName);
+    resetForTest();
+    for (const char* f : {kInfoName, kWarningName, "twinforge.INFO", "twinforge.WARNING"}) {
+      std::filesystem::remove(dir_ + "/" + f);
+    }
+  }
+  EXPECT_EQ(readFile(notDir), "x");
 }
 
 TEST_F(JotterTest, LaterSeveritiesMakeOnlyTheirOwnFiles) {

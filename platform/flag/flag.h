@@ -211,6 +211,9 @@ class PosixFlagSet {
   void PrintUsage() const;
 
  private:
+  errors::Error Register(std::unique_ptr<Value> owned, Value* value,
+                         std::string_view name, std::string_view shorthand,
+                         std::string_view usage);
   errors::Error Add(PosixFlag flag, std::unique_ptr<Value> owned);
   errors::Error ParseWords(const std::vector<std::string>& words);
   errors::Error ParseLong(const std::string& word,

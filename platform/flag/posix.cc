@@ -65,24 +65,27 @@ errors::Error PosixFlagSet::Add(PosixFlag flag, std::unique_ptr<Value> owned) {
 errors::Error PosixFlagSet::VarP(Value* value, std::string_view name,
                                  std::string_view shorthand,
                                  std::string_view usage) {
-  PosixFlag f;
-  f.name = name;
-  f.shorthand = shorthand;
-  f.usage = usage;
-  f.value = value;
-  return Add(std::move(f), nullptr);
+  return Register(std::unique_ptr<Value>(), value, name, shorthand, usage);
 }
 
 errors::Error PosixFlagSet::VarP(std::unique_ptr<Value> value,
                                  std::string_view name,
                                  std::string_view shorthand,
                                  std::string_view usage) {
+  Value* v = value.get();
+  return Register(std::move(value), v, name, shorthand, usage);
+}
+
+errors::Error PosixFlagSet::Register(std::unique_ptr<Value> owned,
+                                     Value* value, std::string_view name,
+                                     std::string_view shorthand,
+                                     std::string_view usage) {
   PosixFlag f;
   f.name = name;
   f.shorthand = shorthand;
   f.usage = usage;
-  f.value = value.get();
-  return Add(std::move(f), std::move(value));
+  f.value = value;
+  return Add(std::move(f), std::move(owned));
 }
 
 errors::Error PosixFlagSet::StringVarP(std::string* p, std::string_view name,

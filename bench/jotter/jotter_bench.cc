@@ -1,0 +1,93 @@
+// The cost of the logger's hot paths, in nanoseconds per call:
+//   - V(n) disabled with no vmodule rule (two atomic loads);
+//   - V(n) disabled with a vmodule rule set (the cached per-site lookup);
+//   - V(0).Infof enabled, records to a single log file (header, format,
+//     buffered write), with and without headers;
+//   - Warningf to the per-severity files (two writers per record).
+// Usage: jotter_bench [--n N]   (N calls per case, default 2,000,000)
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "jotter/jotter.h"
+#include "platform/flag/flag.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F>
+double nsPerCall(long n, F&& f) {
+  auto t = Clock::now();
+  for (long i = 0; i < n; i++) f(i);
+  return std::chrono::duration<double, std::nano>(Clock::now() - t).count() /
+         static_cast<double>(n);
+}
+
+void report(const char* name, double ns) {
+  std::printf("%-44s %9.2f ns/call\n", name, ns);
+}
+
+void must(const errors::Error& err) {
+  if (err) {
+    std::fprintf(stderr, "jotter_bench: %s\n", err.Message().c_str());
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long n = 2000000;
+  for (int i = 1; i + 1 < argc; i++) {
+    if (std::string_view(argv[i]) == "--n") n = std::atol(argv[++i]);
+  }
+  char tmpl[] = "/tmp/jotter_bench_XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  flag::FlagSet fs("jotter_bench");
+  jotter::InitFlags(&fs);
+
+  volatile long sink = 0;
+  report("V(5) disabled", nsPerCall(n, [&](long i) {
+           if (jotter::V(5)) sink = sink + i;
+         }));
+  report("V(5).Infof disabled", nsPerCall(n, [&](long i) {
+           jotter::V(5).Infof("record %d of %s", i, "bench");
+         }));
+  must(fs.Set("vmodule", "nosuchfile=6"));
+  report("V(5) disabled, one vmodule rule (cached)",
+         nsPerCall(n, [&](long i) {
+           if (jotter::V(5)) sink = sink + i;
+         }));
+  must(fs.Set("vmodule", ""));
+
+  const long records = n / 4;
+  must(fs.Set("logtostderr", "false"));
+  must(fs.Set("log_file_max_size", "0"));
+  must(fs.Set("log_file", dir + "/one.log"));
+  report("V(0).Infof to a log file", nsPerCall(records, [&](long i) {
+           jotter::V(0).Infof("record %d of %s", i, "bench");
+         }));
+  must(fs.Set("skip_headers", "true"));
+  report("V(0).Infof to a log file, no header", nsPerCall(records, [&](long i) {
+           jotter::V(0).Infof("record %d of %s", i, "bench");
+         }));
+  must(fs.Set("skip_headers", "false"));
+  must(fs.Set("log_file", ""));
+  must(fs.Set("log_dir", dir));
+  must(fs.Set("stderrthreshold", "FATAL"));
+  report("Warningf to the per-severity files", nsPerCall(records, [&](long i) {
+           jotter::Warningf("record %d of %s", i, "bench");
+         }));
+  jotter::Flush();
+  std::printf("(%lld INFO and %lld WARNING records)\n",
+              static_cast<long long>(jotter::Stats.Info.Lines()),
+              static_cast<long long>(jotter::Stats.Warning.Lines()));
+  std::filesystem::remove_all(dir);
+  return 0;
+}
