@@ -166,6 +166,12 @@ std::set<std::string, std::less<>> SiblingNames(std::string_view filename,
   return names;
 }
 
+bool ImportsC(const ast::GenDecl* d) {
+  for (ast::Spec* s : d->Specs)
+    if (format::ImportPath(s->Cast<ast::ImportSpec>()) == "C") return true;
+  return false;
+}
+
 // Source text with import lines for paths added to the first import
 // declaration (or a new one after the package clause).
 std::string InsertImports(const format::Parsed& p, std::string_view src,
@@ -177,6 +183,7 @@ std::string InsertImports(const format::Parsed& p, std::string_view src,
   for (ast::Decl* decl : f->Decls) {
     auto* d = decl->As<ast::GenDecl>();
     if (!d || d->Tok != token::IMPORT) continue;
+    if (ImportsC(d)) continue;  // the cgo preamble must stay on import "C" alone
     std::string out(src);
     if (d->Lparen != token::NoPos) {
       out.insert(off(d->Lparen) + 1, "\n" + lines);
@@ -186,21 +193,24 @@ std::string InsertImports(const format::Parsed& p, std::string_view src,
     }
     return out;
   }
+  // After the package clause, or right after the last ("C") import.
   size_t at = off(f->Name->End());
+  std::string sep = "\n\n";
+  for (ast::Decl* decl : f->Decls) {
+    if (auto* d = decl->As<ast::GenDecl>(); d && d->Tok == token::IMPORT) {
+      at = off(d->End());
+      sep = "\n";
+    }
+  }
   std::string out(src);
   if (paths.size() == 1) {
-    out.insert(at, "\n\nimport \"" + paths[0] + "\"\n");
+    out.insert(at, sep + "import \"" + paths[0] + "\"\n");
   } else {
-    out.insert(at, "\n\nimport (\n" + lines + ")\n");
+    out.insert(at, sep + "import (\n" + lines + ")\n");
   }
   return out;
 }
 
-bool ImportsC(const ast::GenDecl* d) {
-  for (ast::Spec* s : d->Specs)
-    if (format::ImportPath(s->Cast<ast::ImportSpec>()) == "C") return true;
-  return false;
-}
 
 // Moves the specs of every later import declaration into the first one
 // (declarations importing "C" stay apart); the moved paths take the first
