@@ -56,7 +56,9 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
       order_.push_back(obj);
     };
     for (ast::Decl* decl : file->Decls) {
+      if (!decl) continue;
       if (auto* fd = decl->As<ast::FuncDecl>()) {
+        if (!fd->Name || !fd->Type) continue;  // nothing to declare in a broken tree
         DeclInfo* d = NewDecl(fileScope);
         d->fdecl = fd;
         auto* f = arena_.New<Func>(pkg_, fd->Name->Name, nullptr, fd->Name->NamePos);
@@ -80,6 +82,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
       const ast::ValueSpec* last = nullptr;
       for (size_t si = 0; si < gd->Specs.size(); si++) {
         ast::Spec* spec = gd->Specs[si];
+        if (!spec) continue;
         if (auto* is = spec->As<ast::ImportSpec>()) {
           std::string path = constant::StringVal(
               constant::MakeFromLiteral(ImportPath(is), constant::LitKind::String));
@@ -124,6 +127,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
             if (vs->Type || !vs->Values.empty()) last = vs;
             for (size_t i = 0; i < vs->Names.size(); i++) {
               ast::Ident* name = vs->Names[i];
+              if (!name) continue;
               DeclInfo* d = NewDecl(fileScope);
               d->iota = int64_t(si);
               if (last) {
@@ -145,6 +149,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
           }
           for (size_t i = 0; i < vs->Names.size(); i++) {
             ast::Ident* name = vs->Names[i];
+            if (!name) continue;
             auto* v = arena_.New<Var>(pkg_, name->Name, nullptr, name->NamePos);
             DeclInfo* d = shared;
             if (!d) {
@@ -158,6 +163,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
           continue;
         }
         if (auto* ts = spec->As<ast::TypeSpec>()) {
+          if (!ts->Name) continue;
           DeclInfo* d = NewDecl(fileScope);
           d->tspec = ts;
           auto* tn = arena_.New<TypeName>(pkg_, ts->Name->Name, nullptr, ts->Name->NamePos);

@@ -16,8 +16,8 @@ Object* Checker::LookupIdent(const ast::Ident* id) {
 
 Object* Checker::Qualified(const ast::SelectorExpr* sel, bool* isPkg) {
   *isPkg = false;
-  const ast::Ident* x = sel->X->As<ast::Ident>();
-  if (!x) return nullptr;
+  const ast::Ident* x = sel->X ? sel->X->As<ast::Ident>() : nullptr;
+  if (!x || !sel->Sel) return nullptr;
   Object* o = scope_ ? scope_->LookupParent(x->Name) : nullptr;
   PkgName* pn = o ? o->As<PkgName>() : nullptr;
   if (!pn) return nullptr;
@@ -239,6 +239,7 @@ Type* Checker::StructType(const ast::StructType* st) {
 namespace {
 
 bool IsUnionExpr(const ast::Expr* e) {
+  if (!e) return false;
   if (auto* b = e->As<ast::BinaryExpr>()) return b->Op == token::OR;
   if (auto* u = e->As<ast::UnaryExpr>()) return u->Op == token::TILDE;
   return false;
@@ -290,6 +291,7 @@ Type* Checker::InterfaceType(const ast::InterfaceType* it, Named* def) {
 Type* Checker::BoundType(const ast::Expr* e) {
   // A constraint: an interface, or a type set written as T, ~T or A|B,
   // which stands for the implicit interface{ A|B }.
+  if (!e) return Invalid();
   std::vector<const ast::Expr*> terms;
   const ast::Expr* cur = e;
   while (auto* b = cur->As<ast::BinaryExpr>()) {
@@ -330,8 +332,8 @@ Signature* Checker::FuncType(const ast::FieldList* recv, const ast::FuncType* ft
   bool recvParams = false;
   if (recv && recv->List.size() == 1) {
     const ast::Expr* rt = ast::Unparen(const_cast<ast::Expr*>(recv->List[0]->Type));
-    if (auto* s = rt->As<ast::StarExpr>()) rt = ast::Unparen(s->X);
-    recvParams = rt->kind == ast::NodeKind::IndexExpr || rt->kind == ast::NodeKind::IndexListExpr;
+    if (auto* s = rt ? rt->As<ast::StarExpr>() : nullptr) rt = ast::Unparen(s->X);
+    recvParams = rt && (rt->kind == ast::NodeKind::IndexExpr || rt->kind == ast::NodeKind::IndexListExpr);
   }
   if (ft->TypeParams || recvParams) {
     scopes_.emplace_back(scope_);
@@ -349,16 +351,16 @@ Signature* Checker::FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* 
     const ast::Field* rf = recv->List[0];
     const ast::Expr* rt = ast::Unparen(const_cast<ast::Expr*>(rf->Type));
     bool ptr = false;
-    if (auto* s = rt->As<ast::StarExpr>()) {
+    if (auto* s = rt ? rt->As<ast::StarExpr>() : nullptr) {
       ptr = true;
       rt = ast::Unparen(s->X);
     }
     Type* base = nullptr;
     std::vector<const ast::Expr*> rargs;
-    if (auto* ix = rt->As<ast::IndexExpr>()) {
+    if (auto* ix = rt ? rt->As<ast::IndexExpr>() : nullptr) {
       rargs.push_back(ix->Index);
       rt = ix->X;
-    } else if (auto* il = rt->As<ast::IndexListExpr>()) {
+    } else if (auto* il = rt ? rt->As<ast::IndexListExpr>() : nullptr) {
       rargs.assign(il->Indices.begin(), il->Indices.end());
       rt = il->X;
     }
@@ -368,10 +370,10 @@ Signature* Checker::FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* 
       // Receiver type parameters stand for the type's own, renamed.
       std::vector<Type*> targs;
       for (size_t i = 0; i < rargs.size(); i++) {
-        auto* id = rargs[i]->As<ast::Ident>();
+        auto* id = rargs[i] ? rargs[i]->As<ast::Ident>() : nullptr;
         auto* tp = arena_.New<TypeParam>();
         auto* tn = arena_.New<TypeName>(pkg_, id ? id->Name : std::string_view("_"), tp,
-                                        rargs[i]->Pos());
+                                        rargs[i] ? rargs[i]->Pos() : token::NoPos);
         tp->obj = tn;
         tp->index = int(i);
         sig->rparams.push_back(tp);
