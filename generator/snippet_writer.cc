@@ -30,8 +30,6 @@ const tmpl::PointerType kTypePointer = {
 
 }  // namespace
 
-const tmpl::PointerType& TypePointerType() { return kTypePointer; }
-
 tmpl::Value TypeValue(const types::Type* t) { return tmpl::Value::Pointer(t, &kTypePointer); }
 
 Args Args::With(std::string key, tmpl::Value value) const {

@@ -22,8 +22,6 @@ namespace generator {
 // The template value of a type reference: fields Name (Package, Name,
 // Path), Kind, Elem, Key and Underlying; printed as its String().
 tmpl::Value TypeValue(const types::Type* t);
-// The pointer kind of TypeValue, which the name-system functions take.
-const tmpl::PointerType& TypePointerType();
 
 // The arguments of a snippet, looked up in templates by string keys.
 class Args : public tmpl::Value::Map {
