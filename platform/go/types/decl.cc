@@ -496,12 +496,18 @@ errors::Result<std::unique_ptr<Package>> Check(const Config& conf, const std::st
   }
   auto pkg = std::make_unique<Package>(path, name);
   Checker c(conf, pkg.get(), fset);
+  // Files of another package (or without a clause) are reported and left out.
+  std::vector<ast::File*> same;
+  same.reserve(files.size());
   for (ast::File* f : files) {
-    if (f && f->Name && f->Name->Name != name) {
+    if (!f || !f->Name) continue;
+    if (f->Name->Name != name) {
       c.Errorf(f->Name, fmt::Sprintf("package %s; expected package %s", std::string(f->Name->Name), name));
+      continue;
     }
+    same.push_back(f);
   }
-  c.Files(files);
+  c.Files(same);
   pkg->complete = true;
   errors::Error err = c.FirstError();
   return errors::Result<std::unique_ptr<Package>>(std::move(pkg), err);

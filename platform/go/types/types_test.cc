@@ -125,6 +125,23 @@ TEST(TypesTest, BadInputIsReported) {
   }
 }
 
+// Files of another package are reported and left out of the check.
+TEST(TypesTest, ForeignFilesLeftOut) {
+  token::FileSet fset;
+  auto a = parser::ParseFile(&fset, "a.go", "package p\nvar X int\n", 0);
+  auto b = parser::ParseFile(&fset, "b.go", "package q\nvar X string\n", 0);
+  std::vector<std::string> errs;
+  Config conf;
+  conf.error = [&](const errors::Error& e) { errs.push_back(e.Message()); };
+  auto r = Check(conf, "p", &fset, {a.file.get(), b.file.get()});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_FALSE(r.ok());
+  ASSERT_EQ(errs.size(), 1u);
+  EXPECT_NE(errs[0].find("package q; expected package p"), std::string::npos) << errs[0];
+  EXPECT_EQ(TypeString(r.value()->scope()->Lookup("X")->type), "int");
+  EXPECT_EQ(r.value()->Name(), "p");
+}
+
 // The printed forms of the kinds of type, with full import paths.
 TEST(TypesTest, PrintedForms) {
   World w;
