@@ -68,6 +68,11 @@ errors::Result<std::string> workingDirectory() {
   return buf;
 }
 
+// Comments kept and declaration errors reported. Function bodies are
+// skipped: the checker ignores them, and the comments inside them are still
+// recorded.
+constexpr unsigned kParseMode = ParseComments | DeclarationErrors | SkipFuncBodies;
+
 }  // namespace
 
 Builder::Builder() = default;
@@ -224,22 +229,28 @@ errors::Result<build::Package> Builder::importWithMode(const std::string& dir,
   return std::move(p.value());
 }
 
+bool Builder::alreadyParsed(const importPathString& pkgPath, const std::string& path) const {
+  auto it = parsed.find(pkgPath);
+  if (it == parsed.end()) return false;
+  for (const parsedFile& f : it->second)
+    if (f.name == path) return true;
+  return false;
+}
+
 errors::Error Builder::addFile(const importPathString& pkgPath, const std::string& path,
                                std::string src, bool userRequested) {
-  if (auto it = parsed.find(pkgPath); it != parsed.end()) {
-    for (const parsedFile& f : it->second) {
-      if (f.name == path) {
-        jotter::V(5).Infof("addFile %s %s already parsed, skipping", pkgPath, path);
-        return errors::Error();
-      }
-    }
+  if (alreadyParsed(pkgPath, path)) {
+    jotter::V(5).Infof("addFile %s %s already parsed, skipping", pkgPath, path);
+    return errors::Error();
   }
   jotter::V(6).Infof("addFile %s %s", pkgPath, path);
-  // Function bodies are skipped: the checker ignores them, and the comments
-  // inside them are still recorded.
-  ParseResult r = ParseFile(&fset, path, std::move(src),
-                            ParseComments | DeclarationErrors | SkipFuncBodies);
-  if (!r.errors.empty()) return r.Err();
+  return recordFile(pkgPath, path, ParseFile(&fset, path, std::move(src), kParseMode),
+                    userRequested);
+}
+
+errors::Error Builder::recordFile(const importPathString& pkgPath, const std::string& path,
+                                  ParseResult r, bool userRequested) {
+  if (!r.errors.empty() || !r.file) return r.Err() ? r.Err() : errors::New("no syntax tree");
   bool& requested = this->userRequested[pkgPath];
   requested = requested || userRequested;
   auto& files = parsed[pkgPath];

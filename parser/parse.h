@@ -26,6 +26,7 @@
 #include "platform/errors/errors.h"
 #include "platform/go/ast/ast.h"
 #include "platform/go/build/build.h"
+#include "platform/go/parser/parser.h"
 #include "platform/go/token/token.h"
 #include "types/types.h"
 
@@ -114,6 +115,11 @@ class Builder {
   errors::Result<build::Package> importWithMode(const std::string& dir, build::ImportMode mode);
   errors::Error addFile(const importPathString& pkgPath, const std::string& path, std::string src,
                         bool userRequested);
+  bool alreadyParsed(const importPathString& pkgPath, const std::string& path) const;
+  // The bookkeeping of addFile for a file already parsed (r): its error, or
+  // the file recorded with its comment groups and imports.
+  errors::Error recordFile(const importPathString& pkgPath, const std::string& path,
+                           ParseResult r, bool userRequested);
   errors::Result<gotypes::Package*> typeCheckPackage(const importPathString& pkgPath);
   const build::Package* buildPackage(const std::string& name) const;
 
