@@ -1,16 +1,20 @@
 #include "namer/order.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace namer {
 
 void Orderer::OrderTypes(std::vector<types::Type*>& typeList) {
-  // Each name is computed once and the pairs sorted, rather than asking the
-  // namer twice per comparison.
-  std::vector<std::pair<std::string, types::Type*>> keyed;
+  // Each name is computed once, rather than asked of the namer twice per
+  // comparison, and the sort moves views of the names, not the names.
+  std::vector<std::string> names;
+  names.reserve(typeList.size());
+  for (types::Type* t : typeList) names.push_back(Name(t));
+  std::vector<std::pair<std::string_view, types::Type*>> keyed;
   keyed.reserve(typeList.size());
-  for (types::Type* t : typeList) keyed.emplace_back(Name(t), t);
+  for (size_t i = 0; i < typeList.size(); ++i) keyed.emplace_back(names[i], typeList[i]);
   std::sort(keyed.begin(), keyed.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t i = 0; i < keyed.size(); ++i) typeList[i] = keyed[i].second;
