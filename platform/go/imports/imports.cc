@@ -58,7 +58,7 @@ void RemoveUnused(format::Parsed* p, const std::set<std::string, std::less<>>& r
         d->Specs.data[ns++] = s;
         continue;
       }
-      DropComments(f, s->Doc, s->Comment);
+      DropComments(f, s->Doc, nullptr);  // a line comment stays, as goimports keeps it
       // Close the hole the line leaves unless a blank line preceded it.
       if (ns > 0 && d->Rparen != token::NoPos) {
         int last_line = p->lines.Line(d->Specs[ns - 1]->Pos());
