@@ -29,7 +29,6 @@ class syncBuffer : public flushSyncWriter {
   // Closes the current file and opens the next one.
   errors::Error rotateFile(Time now, bool startup);
 
-  const std::string& path() const { return path_; }
   uint64_t nbytes() const { return nbytes_; }
 
  private:

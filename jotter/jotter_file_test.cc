@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 #include "jotter/fixture_test.h"
 #include "jotter/jotter.h"
@@ -338,6 +340,46 @@ TEST_F(JotterTest, FlushWithoutFilesDoesNothing) {
   Flush();
   EXPECT_EQ(cap.Stop(), "");
   EXPECT_TRUE(List(dir_).empty());
+}
+
+// Threads logging to one file while another changes the verbosity, the
+// rules and flushes: every record arrives whole, none is lost.
+TEST_F(JotterTest, ConcurrentRecordsAndSettings) {
+  loggingT& l = logging();
+  l.toStderr = false;
+  l.skipHeaders = true;
+  l.skipLogHeaders = true;
+  l.logFile = dir_ + "/one.log";
+  constexpr int kThreads = 4, kRecords = 500;
+  std::atomic<bool> done{false};
+  std::thread settings([&] {
+    for (int i = 0; !done.load(); i++) {
+      ASSERT_TRUE(setModuleSpec(i % 2 ? "jotter_file_test=3" : "other=3").ok());
+      ASSERT_TRUE(setLevel(i % 3 ? "0" : "1").ok());
+      if (i % 16 == 0) Flush();
+    }
+  });
+  std::vector<std::thread> loggers;
+  for (int t = 0; t < kThreads; t++) {
+    loggers.emplace_back([t] {
+      for (int i = 0; i < kRecords; i++) {
+        V(0).Infof("t%d r%d", t, i);
+        V(3).Infof("maybe");
+      }
+    });
+  }
+  for (std::thread& t : loggers) t.join();
+  done.store(true);
+  settings.join();
+  Flush();
+  std::istringstream in(readFile(l.logFile));
+  int records = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line != "maybe") records++;
+    EXPECT_TRUE(line == "maybe" || (line[0] == 't' && line.find(" r") != line.npos))
+        << line;
+  }
+  EXPECT_EQ(records, kThreads * kRecords);
 }
 
 }  // namespace
