@@ -14,7 +14,7 @@ namespace {
 
 struct Graph {
   types::Universe u;
-  const types::Type* T(const std::string& pkg) {
+  types::Type* T(const std::string& pkg) {
     types::Type* t = u.Type({pkg, "T", ""});
     t->Kind = types::Struct;
     return t;
@@ -106,6 +106,16 @@ TEST(GeneratorImportTracker, RawNamerNamesInFirstMetOrder) {
   EXPECT_EQ(raw->Name(g.T("repo/apps/api")), "appsapi.T");
   EXPECT_EQ(raw->Name(g.T("x/out")), "xout.T");
   EXPECT_EQ(tracker->LocalNameOf("repo/core/api"), "api");
+
+  // Within one type the packages are met as the text reads: a map's key
+  // before its element.
+  auto fresh = NewImportTracker();
+  auto raw2 = namer::NewRawNamer("gen", fresh);
+  types::Type* m = g.u.Type({"", "map[x/core/api.T]y/apps/api.T", ""});
+  m->Kind = types::Map;
+  m->Key = g.T("x/core/api");
+  m->Elem = g.T("y/apps/api");
+  EXPECT_EQ(raw2->Name(m), "map[api.T]appsapi.T");
 }
 
 #ifdef TF_GOROOT
