@@ -38,9 +38,31 @@ bool Type::IsPrimitive() const {
   return Kind == Alias && Underlying && Underlying->Kind == Builtin;
 }
 
+namespace {
+
+// What a member's type says about its struct's assignability: settled
+// either way, or a nested struct that decides.
+enum class Verdict { kYes, kNo, kNested };
+
+Verdict MemberVerdict(const types::Type* m) {
+  if (!m) return Verdict::kNo;
+  if (m->IsPrimitive()) return Verdict::kYes;
+  return m->Kind == Struct ? Verdict::kNested : Verdict::kNo;
+}
+
+}  // namespace
+
 bool Type::IsAssignable() const {
   if (IsPrimitive()) return true;
   if (Kind != Struct) return false;
+  // Most structs are settled by their own members, without the walk.
+  bool nested = false;
+  for (const Member& m : Members) {
+    Verdict v = MemberVerdict(m.Type);
+    if (v == Verdict::kNo) return false;
+    nested |= v == Verdict::kNested;
+  }
+  if (!nested) return true;
   // Depth-first over nested struct members with an explicit stack, so that
   // deep nesting cannot exhaust the call stack. A struct met again while it
   // is still open contains itself by value: no finite copy exists.
@@ -56,9 +78,9 @@ bool Type::IsAssignable() const {
       continue;
     }
     const types::Type* m = t->Members[i].Type;
-    if (!m) return false;
-    if (m->IsPrimitive()) continue;
-    if (m->Kind != Struct) return false;
+    Verdict v = MemberVerdict(m);
+    if (v == Verdict::kNo) return false;
+    if (v == Verdict::kYes) continue;
     auto [it, fresh] = state.try_emplace(m, kOpen);
     if (!fresh) {
       if (it->second == kOpen) return false;
