@@ -43,7 +43,7 @@ bool HasSuffixFold(std::string_view s, std::string_view p) {
 }
 
 // Replaces "-" by "_" and drops ".".
-std::string SanitizeImportPathName(std::string_view s) {
+std::string importPathNameSanitizer(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
@@ -84,7 +84,7 @@ std::vector<std::string> NameStrategy::filterDirs(std::string_view path) const {
     std::string_view elem = path.substr(start, slash - start);
     auto ignored = IgnoreWords.find(elem);
     if (ignored == IgnoreWords.end() || !ignored->second) {
-      out.push_back(SanitizeImportPathName(elem));
+      out.push_back(importPathNameSanitizer(elem));
     }
     if (slash == std::string_view::npos) break;
     start = slash + 1;
