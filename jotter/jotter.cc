@@ -328,7 +328,11 @@ void internal::logf(severity s, const std::source_location& loc,
   std::string_view path;
   int line;
   std::unique_ptr<buffer> b = header(l, s, loc, &path, &line);
-  b->text.append(fmt::Format(format, args, n));
+  if (n == 0 && format.find('%') == format.npos) {
+    b->text.append(format);  // formats to itself: no temporary text
+  } else {
+    b->text.append(fmt::Format(format, args, n));
+  }
   finish(l, s, std::move(b), path, line);
 }
 

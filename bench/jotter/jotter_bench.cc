@@ -2,7 +2,8 @@
 //   - V(n) disabled with no vmodule rule (two atomic loads);
 //   - V(n) disabled with a vmodule rule set (the cached per-site lookup);
 //   - V(0).Infof enabled, records to a single log file (header, format,
-//     buffered write), with and without headers;
+//     buffered write), with and without headers, and with a text that
+//     needs no formatting;
 //   - Warningf to the per-severity files (two writers per record).
 // Usage: jotter_bench [--n N]   (N calls per case, default 2,000,000)
 #include <unistd.h>
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
   must(fs.Set("log_file", dir + "/one.log"));
   report("V(0).Infof to a log file", nsPerCall(records, [&](long i) {
            jotter::V(0).Infof("record %d of %s", i, "bench");
+         }));
+  report("V(0).Infof to a log file, plain text", nsPerCall(records, [&](long) {
+           jotter::V(0).Infof("a record without any verb in its text");
          }));
   must(fs.Set("skip_headers", "true"));
   report("V(0).Infof to a log file, no header", nsPerCall(records, [&](long i) {
