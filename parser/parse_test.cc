@@ -102,6 +102,25 @@ TEST_F(LoadTest, FailureMessages) {
   EXPECT_EQ(u.error().Message(), "findTypesIn(bad): package is not known");
 }
 
+TEST_F(LoadTest, UnreadableFileAndLostWorkingDirectory) {
+  WriteSrc({{"gone/a.go", "package gone\n\nfunc (\n"}});
+  auto b = New();
+  ASSERT_TRUE(b->AddDir("gone"));  // located; nothing parsed
+  std::filesystem::remove(gopath_ + "/src/gone/a.go");
+  // The location comes from the cache, so the file is read again.
+  errors::Error err = b->AddDir("gone");
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(StartsWith(err.Message(), "while loading \"" + gopath_ + "/src/gone/a.go\": open "));
+
+  std::filesystem::create_directories(root_ + "/doomed");
+  std::filesystem::current_path(root_ + "/doomed");
+  std::filesystem::remove(root_ + "/doomed");
+  err = b->AddDir("fmt");
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(StartsWith(err.Message(), "unable to import \"fmt\": unable to get current directory: "));
+  EXPECT_FALSE(BuilderPeer::buildPackages(*b).count("fmt"));
+}
+
 TEST_F(LoadTest, TypeErrorsAreForgivenOnlyOnTheLoadThatParses) {
   WriteSrc({{"te/a.go", "package te\n\nvar X undefinedName\n"},
             {"half/a.go", "package half\n\nvar Y missing\n"},
