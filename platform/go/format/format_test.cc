@@ -89,6 +89,9 @@ const std::vector<std::string> kCases = {
     "Use ``quotes'' here.\n//go:noinline\nfunc f() {}\n",
     // Cgo preamble comments are not doc comments.
     "package p\n\n/*\n#include <stdio.h>\n  int x;\n*/\nimport \"C\"\n\nvar _ = C.int(0)\n",
+    // CRLF line ends: carriage returns leave comments and raw strings.
+    "package p\r\n\r\n// Doc.\r\nfunc f() {\r\n\tx := `a\r\nb`\r\n\t/* c\r\n\t d */\r\n"
+    "\t_ = x // t\r\n}\r\n",
     // Labels, empty statements and fallthrough.
     "package p\n\nfunc f(x int) {\n\tswitch x {\n\tcase 1:\n\t\tfallthrough\n\tcase "
     "2:\n\t}\n\t;;\nloop:\n\tfor {\n\t\tcontinue loop\n\t}\nend:\n}\n",
