@@ -374,9 +374,4 @@ std::string Text(const CommentGroup* g) {
 
 std::string CommentGroup::Text() const { return ast::Text(this); }
 
-Expr* Unparen(Expr* e) {
-  while (e && e->kind == NodeKind::ParenExpr) e = e->Cast<ParenExpr>()->X;
-  return e;
-}
-
 }  // namespace ast

@@ -670,7 +670,10 @@ struct File : Node {
 // Helpers.
 
 // Strips parentheses: ((x)) -> x.
-Expr* Unparen(Expr* e);
+inline Expr* Unparen(Expr* e) {
+  while (e && e->kind == NodeKind::ParenExpr) e = static_cast<ParenExpr*>(e)->X;
+  return e;
+}
 // Whether name starts with an upper-case letter.
 inline bool IsExported(std::string_view name) { return token::IsExported(name); }
 

@@ -232,12 +232,6 @@ ast::BadExpr* Parser::Bad(Pos from, Pos to) {
   return b;
 }
 
-ast::Ident* Parser::NewIdent(Pos pos, std::string_view name) {
-  auto* id = N<ast::Ident>();
-  id->NamePos = pos;
-  id->Name = name;
-  return id;
-}
 
 void Parser::ParseFile() {
   // Errors before the package clause (such as a bad first token) end the

@@ -129,8 +129,22 @@ class Parser {
   }
 
   // Identifiers, types.
-  ast::Ident* NewIdent(Pos pos, std::string_view name);
-  ast::Ident* ParseIdent();
+  ast::Ident* NewIdent(Pos pos, std::string_view name) {
+    auto* id = N<ast::Ident>();
+    id->NamePos = pos;
+    id->Name = name;
+    return id;
+  }
+  ast::Ident* ParseIdent() {
+    Pos pos = pos_;
+    if (tok_ == token::IDENT) {
+      std::string_view name = lit_;
+      Next();
+      return NewIdent(pos, name);
+    }
+    Expect(token::IDENT);  // for its error handling
+    return NewIdent(pos, "_");
+  }
   ast::List<ast::Ident*> ParseIdentList();
   ast::List<ast::Expr*> ParseExprList();
   ast::List<ast::Expr*> ParseList(bool in_rhs);

@@ -8,18 +8,6 @@ using namespace ast;  // NOLINT: node types throughout
 static constexpr TokenSet kExprEnd = {token::COMMA, token::COLON, token::SEMICOLON,
                                       token::RPAREN, token::RBRACK, token::RBRACE};
 
-Ident* Parser::ParseIdent() {
-  Pos pos = pos_;
-  std::string_view name = "_";
-  if (tok_ == token::IDENT) {
-    name = lit_;
-    Next();
-  } else {
-    Expect(token::IDENT);  // for its error handling
-  }
-  return NewIdent(pos, name);
-}
-
 List<Ident*> Parser::ParseIdentList() {
   Scratch<Ident> list(this);
   list.push(ParseIdent());
