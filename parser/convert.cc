@@ -33,6 +33,14 @@ std::string basicName(const gotypes::Basic* b) {
   return std::string(b->name);
 }
 
+// Whether t is the entry of the type name declared in pkgPath (a generic
+// type's entry carries its type parameters after the name).
+bool declares(const types::Type* t, std::string_view pkgPath, std::string_view name) {
+  std::string_view n = t->Name.Name;
+  return t->Name.Package == pkgPath && n.starts_with(name) &&
+         (n.size() == name.size() || n[name.size()] == '[');
+}
+
 const char* kindName(gotypes::TypeKind k) {
   switch (k) {
     case gotypes::TypeKind::TypeParam: return "type parameter";
@@ -114,8 +122,9 @@ errors::Error Builder::findTypesIn(const importPathString& pkgPath, types::Unive
     if (auto* tn = obj->As<gotypes::TypeName>()) {
       types::Type* t = walkType(u, nullptr, tn->type);
       // An alias names another type's entry (maybe a shared predeclared
-      // one): its own comment lines must not overwrite that entry's.
-      if (!tn->isAlias && t) setCommentLines(t, obj->pos);
+      // one): its own comment lines must not overwrite that entry's. Nor
+      // may a declaration the checker could not resolve.
+      if (!tn->isAlias && declares(t, pkgPath, name)) setCommentLines(t, obj->pos);
     } else if (auto* fn = obj->As<gotypes::Func>()) {
       if (fn->sig() && fn->sig()->recv) continue;
       setCommentLines(addFunction(u, fn), obj->pos);
