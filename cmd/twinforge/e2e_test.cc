@@ -117,6 +117,13 @@ TEST_F(TwinforgeFullTree, TwoRunsTraceTheSame) {
   }
   EXPECT_LT(a.err.find("Considering pkg \"example.com/e2e/api-v1\""),
             a.err.find("Considering pkg \"example.com/e2e/other\""));
+
+  // The generator's traces, and only they, by its file name.
+  Result only = Run({"--vmodule=deepcopy=5"});
+  ASSERT_EQ(only.status, 0) << only.err;
+  EXPECT_NE(only.err.find("deepcopy.cc"), std::string::npos) << only.err;
+  EXPECT_NE(only.err.find("] Generating deepcopy function for type"), std::string::npos);
+  EXPECT_EQ(only.err.find("execute.cc"), std::string::npos) << only.err;
 }
 
 // One small package per row; each run must end with status 255 and the message.
