@@ -19,7 +19,8 @@
 namespace {
 
 struct Sample {
-  double seconds = 1e9;
+  double seconds = 1e9;     // wall time
+  double cpuSeconds = 1e9;  // user + system time
   long maxRssKB = 0;
   bool ok = false;
 };
@@ -47,6 +48,9 @@ Sample Measure(const std::vector<std::string>& argv, int runs) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return best;
     best.ok = true;
     if (s < best.seconds) best.seconds = s;
+    double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                 double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    if (cpu < best.cpuSeconds) best.cpuSeconds = cpu;
     if (ru.ru_maxrss > best.maxRssKB) best.maxRssKB = ru.ru_maxrss;
   }
   return best;
@@ -82,9 +86,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("closure of %s, best of %d runs\n", pkg.c_str(), runs);
-  std::printf("  tf-types:   %8.1f ms  peak %7ld KB\n", a.seconds * 1e3, a.maxRssKB);
-  std::printf("  go/types:   %8.1f ms  peak %7ld KB\n", b.seconds * 1e3, b.maxRssKB);
-  std::printf("  speed-up %.1fx (target >= 10x), memory %.2f of Go's (target <= 0.50)\n",
-              b.seconds / a.seconds, double(a.maxRssKB) / double(b.maxRssKB));
+  std::printf("  tf-types:   wall %8.1f ms  cpu %8.1f ms  peak %7ld KB\n", a.seconds * 1e3,
+              a.cpuSeconds * 1e3, a.maxRssKB);
+  std::printf("  go/types:   wall %8.1f ms  cpu %8.1f ms  peak %7ld KB\n", b.seconds * 1e3,
+              b.cpuSeconds * 1e3, b.maxRssKB);
+  std::printf("  speed-up %.1fx wall, %.1fx cpu (target >= 10x); memory %.2f of Go's (target <= 0.50)\n",
+              b.seconds / a.seconds, b.cpuSeconds / a.cpuSeconds,
+              double(a.maxRssKB) / double(b.maxRssKB));
   return 0;
 }

@@ -4,15 +4,17 @@
 //
 //   PATH \t KIND \t NAME \t TYPE [\t EXTRA]
 //
-// Usage: tf-types [-q] [-std] IMPORTPATH...
+// Usage: tf-types [-q] [-std] [-tests] [-file] ARG...
 //   -q     load only, print nothing (for timing)
 //   -std   every package of "go list std"
 //   -tests add the in-package test files of the packages named
 //   -file  the arguments are Go files, each checked as a package of its own
 //          (imports are loaded as usual); for robustness runs
+// TF_TYPES_PHASES=1 in the environment prints the time of each phase.
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -27,7 +29,19 @@
 
 namespace {
 
+// Time spent per phase, each exclusive of the nested loads that the
+// importer starts while a package is checked.
+struct Phases {
+  double locate = 0, parse = 0, check = 0;
+  double nested = 0;  // time of loads inside the current check
+};
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 struct Loader {
+  Phases phases;
   token::FileSet fset;
   build::Context ctxt = build::Default();
   std::string cwd;
@@ -39,7 +53,18 @@ struct Loader {
   // Loads the package of path as imported from the directory dir (vendor
   // directories are searched from there, as go/build does).
   errors::Result<types::Package*> Load(const std::string& path, const std::string& dir) {
+    double start = Now();
+    double outerNested = phases.nested;
+    phases.nested = 0;
+    auto r = LoadTimed(path, dir);
+    phases.nested = outerNested + (Now() - start);
+    return r;
+  }
+
+  errors::Result<types::Package*> LoadTimed(const std::string& path, const std::string& dir) {
+    double t0 = Now();
     errors::Result<build::Package> bp = ctxt.Import(path, dir, 0);
+    phases.locate += Now() - t0;
     if (!bp.ok()) return bp.error();
     const std::string importPath = bp->ImportPath;
     if (auto c = pkgs.find(importPath); c != pkgs.end()) {
@@ -66,6 +91,7 @@ struct Loader {
   errors::Result<types::Package*> CheckFiles(const build::Package& bp,
                                              const std::vector<std::string>& names) {
     std::vector<ast::File*> list;
+    double t0 = Now();
     for (const std::string& name : names) {
       std::string file = bp.Dir + "/" + name;
       parser::ParseResult r = parser::ParseFileFromDisk(
@@ -74,12 +100,18 @@ struct Loader {
       list.push_back(r.file.get());
       files.push_back(std::move(r.file));
     }
+    phases.parse += Now() - t0;
     types::Config conf;
     types::SetGcSizes(&conf, ctxt.GOARCH);
     std::string from = bp.Dir;
     conf.importer = [this, from](const std::string& p) { return Load(p, from); };
     conf.error = [this](const errors::Error&) { errors++; };
+    double c0 = Now();
+    double outerNested = phases.nested;
+    phases.nested = 0;
     auto checked = types::Check(conf, bp.ImportPath, &fset, list);
+    phases.check += Now() - c0 - phases.nested;
+    phases.nested = outerNested;
     types::Package* pkg = checked.value().get();
     owned.push_back(std::move(checked.value()));
     return pkg;
@@ -195,6 +227,10 @@ int main(int argc, char** argv) {
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fprintf(stderr, "%d packages, %d type errors\n", int(l.owned.size()), l.errors);
+  if (std::getenv("TF_TYPES_PHASES")) {
+    std::fprintf(stderr, "locate %.1f ms, parse %.1f ms, check %.1f ms\n", l.phases.locate * 1e3,
+                 l.phases.parse * 1e3, l.phases.check * 1e3);
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(0);  // the loaded packages need no teardown
