@@ -42,28 +42,22 @@ Parser::Parser(token::FileSet* fset, ast::File* f, unsigned mode, bool check_sta
     : f_(f), arena_(f->arena), mode_(mode), check_stack_(check_stack) {
   const std::string& src = f->source;
   file_ = f->TokFile;
-  // The line table, kept here too for fast line lookups.
-  lines_.reserve(src.size() / 32 + 1);
-  lines_.push_back(0);
+  // The line table: the start of every line.
+  std::vector<int> lines;
+  lines.reserve(src.size() / 24 + 1);
+  lines.push_back(0);
   for (const char* p = src.data(); (p = static_cast<const char*>(
                                          memchr(p, '\n', src.data() + src.size() - p)));) {
     p++;
-    if (p < src.data() + src.size()) lines_.push_back(int(p - src.data()));
+    if (p < src.data() + src.size()) lines.push_back(int(p - src.data()));
   }
-  file_->SetLines(lines_);
+  file_->SetLines(std::move(lines));
   if (check_stack_) stack_limit_ = StackLimit();
   unsigned smode = (mode & ParseComments) ? scanner::ScanComments : 0;
   sc_.Init(file_, src, [this](Pos pos, std::string_view msg) {
     errors.Add(file_->PositionFor(pos, true), std::string(msg));
   }, smode, [this](std::string_view s) { return arena_.Intern(s); });
   Next();
-}
-
-int Parser::Line(Pos p) const {
-  if (p == token::NoPos) return 0;
-  int off = int(p - file_->Base());
-  auto it = std::upper_bound(lines_.begin(), lines_.end(), off);
-  return int(it - lines_.begin());
 }
 
 ast::Comment* Parser::ConsumeComment(int* endline) {

@@ -96,7 +96,6 @@ class Parser {
     if (tok_ == token::COMMENT) NextComments(prev_line);
   }
   void NextComments(int prev_line);
-  int Line(Pos p) const;
   // Whether skipped body tokens lie before the current (comment) token.
   bool Skipped() const { return skip_depth_ && sc_.SkippedTokens(); }
   ast::Comment* ConsumeComment(int* endline);
@@ -238,7 +237,6 @@ class Parser {
   unsigned mode_;
   bool check_stack_;
   const char* stack_limit_ = nullptr;
-  std::vector<int> lines_;
 
   std::vector<ast::CommentGroup*> comments_;
   ast::CommentGroup* lead_comment_ = nullptr;
