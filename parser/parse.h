@@ -10,7 +10,9 @@
 // The Builder locates each package through the Go build context, parses its
 // files with every comment kept, and type-checks it, answering the checker's
 // imports itself; each package is loaded once under its canonical import
-// path (the path after its first "/vendor/").
+// path (the path after its first "/vendor/"). Every trace of the loader and
+// of the conversion is written from parse.cc, so "--vmodule=parse=N"
+// selects them all.
 #ifndef TWINFORGE_PARSER_PARSE_H_
 #define TWINFORGE_PARSER_PARSE_H_
 
