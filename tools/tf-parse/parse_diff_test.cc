@@ -6,6 +6,9 @@
 // comments, comment groups, and a hash of every node's kind and extent)
 // must agree on every file.
 // DeclarationErrors: verdict and first error message agree on every file.
+// Mutants: damaged copies of every 10th file (bytes cut, tokens inserted,
+// the file truncated, bytes swapped) get the same verdict, first error
+// and dump.
 // Declarations mode: where Go accepts a file, so must we, with the same
 // declarations and comment groups (bodies are not parsed, so the node hash
 // is left out). Where Go rejects a file and declarations mode accepts it,
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <random>
 #include <thread>
 
 #include "tools/tf-parse/dump.h"
@@ -219,6 +223,71 @@ TEST_F(ParseDiff, DeclarationErrorsAgreeOnEveryFile) {
   }
   printf("declaration errors: %zu files, %zu rejected by Go, %zu differ\n", files_.size(), rejected, bad);
   EXPECT_EQ(bad, 0u);
+}
+
+TEST_F(ParseDiff, MutantsAgree) {
+  if (files_.empty()) GTEST_SKIP() << "no GOROOT/src";
+  ASSERT_FALSE(build_failed_) << "cannot build or run tools/goparse-oracle";
+  std::string dir = std::string(TF_BINARY_DIR) + "/tools/tf-parse/mutants";
+  fs::create_directories(dir);
+  static const char* kTokens[] = {"(", ")", "{", "}", "[", "]", ";", ",", ".", "\"", "`", "'",
+                                  "/*", "//", "\n", "func", "type", "var", "<-", "~", "|", "*",
+                                  "...", ":=", "=", "0x", "1e", "\\", "\xff", ""};  // "": a NUL byte
+  std::mt19937 rng(1);  // fixed: the same mutants every run
+  std::vector<std::string> mutants;
+  std::string list;
+  for (size_t k = 0; k < files_.size(); k += 10) {
+    std::string src;
+    if (!tfparse::ReadFile(files_[k], &src) || src.empty()) continue;
+    for (int m = 0; m < 4; m++) {
+      std::string b = src;
+      size_t pos = rng() % b.size();
+      switch (m) {
+        case 0: b.erase(pos, 1 + rng() % 20); break;
+        case 1: {
+          size_t t = rng() % (sizeof kTokens / sizeof kTokens[0]);
+          std::string tok = *kTokens[t] ? std::string(kTokens[t]) : std::string(1, '\0');
+          b.insert(pos, tok);
+          break;
+        }
+        case 2: b.resize(pos); break;
+        default: std::swap(b[pos], b[rng() % b.size()]);
+      }
+      std::string path = dir + "/m" + std::to_string(k) + "_" + std::to_string(m) + ".go";
+      std::ofstream(path, std::ios::binary) << b;
+      mutants.push_back(path);
+      list += path + "\n";
+    }
+  }
+  std::string list_path = dir + "/list.txt", out = dir + "/go.txt";
+  std::ofstream(list_path) << list;
+  ASSERT_TRUE(Shell(std::string(TF_BINARY_DIR) + "/tools/tf-parse/goparse-oracle < " + list_path + " > " + out));
+  std::ifstream in(out);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto go = SplitDump(ss.str());
+  std::string ours_all;
+  for (auto& path : mutants) {
+    std::string src;
+    tfparse::ReadFile(path, &src);
+    token::FileSet fset;
+    auto r = parser::ParseFile(&fset, path, std::move(src), parser::ParseComments);
+    tfparse::Dump(fset, path, r, &ours_all);
+  }
+  auto ours = SplitDump(ours_all);
+  size_t rejected = 0, bad = 0;
+  for (auto& path : mutants) {
+    rejected += !go[path].empty() && go[path][0] == "err";
+    if (go[path] != ours[path] && ++bad <= 10) {
+      auto& g = go[path];
+      auto& o = ours[path];
+      ADD_FAILURE() << path << ": go " << (g.size() > 1 ? g[1] : g.empty() ? "?" : g[0]) << "\n  ours "
+                    << (o.size() > 1 ? o[1] : o.empty() ? "?" : o[0]);
+    }
+  }
+  printf("mutants: %zu files, %zu rejected by Go, %zu differ\n", mutants.size(), rejected, bad);
+  EXPECT_EQ(bad, 0u);
+  EXPECT_GT(rejected, mutants.size() / 4);
 }
 
 TEST_F(ParseDiff, DeclarationsModeAgreesWhereBodiesAreValid) {
