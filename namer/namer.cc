@@ -53,14 +53,25 @@ std::string importPathNameSanitizer(std::string_view s) {
   return out;
 }
 
+// The text for a type that cannot be named here, kept in stops so that a
+// reference to it stays valid.
+const std::string& Stop(Stops& stops, const types::Type* t) {
+  const types::Kind& kind = t ? t->Kind : types::Kind();
+  auto it = stops.find(kind);
+  if (it == stops.end()) it = stops.emplace(kind, Unnameable(t)).first;
+  return it->second;
+}
+
 // Looks t up in names, else computes its name and stores it. A type of a
 // package is named by named(t) alone; any other type by unnamed(t, depth + 1)
 // while it is open, so that the descent into its parts ends at a type
-// nested in itself or nested too deeply. Such a stop is not cached.
+// nested in itself or nested too deeply. Such a stop is not cached. The
+// reference stays valid for the namer's life (the cache is node-based).
 template <class Named, class Unnamed>
-std::string Cached(Names& names, std::vector<const types::Type*>& open, const types::Type* t,
-                   int depth, const Named& named, const Unnamed& unnamed) {
-  if (!t) return Unnameable(t);
+const std::string& Cached(Names& names, std::vector<const types::Type*>& open, Stops& stops,
+                          const types::Type* t, int depth, const Named& named,
+                          const Unnamed& unnamed) {
+  if (!t) return Stop(stops, t);
   auto cached = names.find(t);
   if (cached != names.end()) return cached->second;
   std::string name;
@@ -68,7 +79,7 @@ std::string Cached(Names& names, std::vector<const types::Type*>& open, const ty
     name = named(t);
   } else {
     Descent guard(open, t, depth);
-    if (guard.blocked()) return Unnameable(t);
+    if (guard.blocked()) return Stop(stops, t);
     name = unnamed(t, depth + 1);
   }
   return names.emplace(t, std::move(name)).first->second;
@@ -77,19 +88,27 @@ std::string Cached(Names& names, std::vector<const types::Type*>& open, const ty
 }  // namespace
 
 std::vector<std::string> NameStrategy::filterDirs(std::string_view path) const {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t slash = path.find('/', start);
-    std::string_view elem = path.substr(start, slash - start);
+  std::vector<std::string> words = lastWords(path, std::string_view::npos);
+  std::reverse(words.begin(), words.end());
+  return words;
+}
+
+// The last n words that filterDirs gives for path, last first. Read from
+// the end, so that a name using few words looks at no more of the path.
+std::vector<std::string> NameStrategy::lastWords(std::string_view path, size_t n) const {
+  std::vector<std::string> words;
+  for (size_t end = path.size(); words.size() < n;) {
+    size_t slash = end == 0 ? std::string_view::npos : path.rfind('/', end - 1);
+    size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    std::string_view elem = path.substr(start, end - start);
     auto ignored = IgnoreWords.find(elem);
     if (ignored == IgnoreWords.end() || !ignored->second) {
-      out.push_back(importPathNameSanitizer(elem));
+      words.push_back(importPathNameSanitizer(elem));
     }
     if (slash == std::string_view::npos) break;
-    start = slash + 1;
+    end = slash;
   }
-  return out;
+  return words;
 }
 
 std::string NameStrategy::removePrefixAndSuffix(std::string_view s) const {
@@ -107,44 +126,58 @@ std::string NameStrategy::CallJoin(const std::vector<std::string>& parts) const 
 }
 
 std::string NameStrategy::Stripped(const types::Type* t, int depth) {
-  return removePrefixAndSuffix(NameAt(t, depth));
+  const std::string& name = NameAt(t, depth);
+  if (Prefix.empty() && Suffix.empty()) return name;
+  return removePrefixAndSuffix(name);
 }
 
 std::string NameStrategy::Name(const types::Type* t) { return NameAt(t, 0); }
 
-std::string NameStrategy::NameAt(const types::Type* t, int depth) {
+const std::string& NameStrategy::NameAt(const types::Type* t, int depth) {
   return Cached(
-      Names, open_, t, depth, [this](const types::Type* x) { return PackageTypeName(x); },
+      Names, open_, stops_, t, depth, [this](const types::Type* x) { return PackageTypeName(x); },
       [this](const types::Type* x, int d) { return UnnamedName(x, d); });
 }
 
 std::string NameStrategy::PackageTypeName(const types::Type* t) const {
-  std::vector<std::string> words = filterDirs(t->Name.Package);
+  size_t n = size_t(std::max(PrependPackageNames, 0));
+  std::vector<std::string> words = lastWords(t->Name.Package, n);
+  std::reverse(words.begin(), words.end());
   words.push_back(t->Name.Name);
-  size_t n = size_t(std::max(PrependPackageNames, 0)) + 1;
-  n = std::min(n, words.size());
-  words.erase(words.begin(), words.end() - n);
   return CallJoin(words);
 }
 
 std::string NameStrategy::UnnamedName(const types::Type* t, int d) {
   const types::Kind& k = t->Kind;
-  if (k == types::Builtin) return CallJoin({t->Name.Name});
-  if (k == types::Map) return CallJoin({"Map", Stripped(t->Key, d), "To", Stripped(t->Elem, d)});
-  if (k == types::Slice || k == types::Pointer || k == types::Chan) {
-    return CallJoin({k, Stripped(t->Elem, d)});
-  }
-  std::vector<std::string> parts{k};
-  if (k == types::Struct) {
+  std::vector<std::string> parts;
+  if (k == types::Builtin) {
+    parts.push_back(t->Name.Name);
+  } else if (k == types::Map) {
+    parts.reserve(4);
+    parts.emplace_back("Map");
+    parts.push_back(Stripped(t->Key, d));
+    parts.emplace_back("To");
+    parts.push_back(Stripped(t->Elem, d));
+  } else if (k == types::Slice || k == types::Pointer || k == types::Chan) {
+    parts.reserve(2);
+    parts.push_back(k);
+    parts.push_back(Stripped(t->Elem, d));
+  } else if (k == types::Struct) {
+    parts.reserve(1 + t->Members.size());
+    parts.push_back(k);
     for (const auto& m : t->Members) parts.push_back(Stripped(m.Type, d));
   } else if (k == types::Interface) {
+    parts.reserve(1 + t->Methods.size());
+    parts.push_back(k);
     for (const auto& [method, fn] : t->Methods) parts.push_back(fn ? fn->Name.Name : "");
   } else if (k == types::Func) {
     const types::Signature* s = t->Signature;
+    parts.reserve(2 + (s ? s->Parameters.size() + s->Results.size() : 0));
+    parts.push_back(k);
     if (s) {
       for (const auto* p : s->Parameters) parts.push_back(Stripped(p, d));
     }
-    parts.push_back("Returns");
+    parts.emplace_back("Returns");
     if (s) {
       for (const auto* r : s->Results) parts.push_back(Stripped(r, d));
     }
@@ -164,7 +197,7 @@ class rawNamer : public Namer {
   std::string Name(const types::Type* t) override { return NameAt(t, 0); }
 
  private:
-  std::string NameAt(const types::Type* t, int depth);
+  const std::string& NameAt(const types::Type* t, int depth);
   std::string Qualified(const types::Type* t);
   std::string UnnamedName(const types::Type* t, int depth);
   std::string FuncText(const types::Signature* s, int depth);
@@ -173,6 +206,7 @@ class rawNamer : public Namer {
   std::shared_ptr<ImportTracker> tracker_;
   namer::Names names_;
   std::vector<const types::Type*> open_;
+  Stops stops_;
 };
 
 std::string rawNamer::Qualified(const types::Type* t) {
@@ -191,9 +225,9 @@ std::string rawNamer::Qualified(const types::Type* t) {
   return local + "." + n.Name;
 }
 
-std::string rawNamer::NameAt(const types::Type* t, int depth) {
+const std::string& rawNamer::NameAt(const types::Type* t, int depth) {
   return Cached(
-      names_, open_, t, depth, [this](const types::Type* x) { return Qualified(x); },
+      names_, open_, stops_, t, depth, [this](const types::Type* x) { return Qualified(x); },
       [this](const types::Type* x, int d) { return UnnamedName(x, d); });
 }
 
@@ -204,7 +238,7 @@ std::string rawNamer::UnnamedName(const types::Type* t, int d) {
   if (k == types::Builtin) return t->Name.Name;
   if (k == types::Map) {
     std::string name = "map[" + NameAt(t->Key, d) + "]";
-    return name + NameAt(t->Elem, d);
+    return name.append(NameAt(t->Elem, d));
   }
   if (k == types::Slice) return "[]" + NameAt(t->Elem, d);
   if (k == types::Pointer) return "*" + NameAt(t->Elem, d);

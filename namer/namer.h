@@ -29,6 +29,9 @@ using NameSystems = std::map<std::string, std::shared_ptr<Namer>>;
 // A namer's cache, keyed by type identity.
 using Names = std::unordered_map<const types::Type*, std::string>;
 
+// The texts for types that cannot be named, by kind.
+using Stops = std::map<types::Kind, std::string, std::less<>>;
+
 // Unnamed types nested deeper than this (or nested in themselves, which
 // only type errors produce) are named "unnameable_" + kind at that depth.
 inline constexpr int kMaxNameDepth = 1000;
@@ -60,12 +63,14 @@ class NameStrategy : public Namer {
   std::string removePrefixAndSuffix(std::string_view s) const;
 
  private:
-  std::string NameAt(const types::Type* t, int depth);
+  const std::string& NameAt(const types::Type* t, int depth);
+  std::vector<std::string> lastWords(std::string_view path, size_t n) const;
   std::string PackageTypeName(const types::Type* t) const;
   std::string UnnamedName(const types::Type* t, int depth);
   std::string Stripped(const types::Type* t, int depth);
   std::string CallJoin(const std::vector<std::string>& parts) const;
   std::vector<const types::Type*> open_;  // unnamed types being named
+  namer::Stops stops_;
 };
 
 // A namer that writes t as Go source text for code in package pkg; named

@@ -118,6 +118,23 @@ TEST(NamerNameStrategy, PackageWords) {
   }
 }
 
+TEST(NamerNameStrategy, FilterDirs) {
+  using Words = std::vector<std::string>;
+  NameStrategy s;
+  s.IgnoreWords = {{"pkg", true}, {"keep", false}, {"x.y", true}};
+  const std::pair<std::string, Words> cases[] = {
+      {"", {""}},
+      {"/", {"", ""}},
+      {"a/", {"a", ""}},
+      {"/a//b", {"", "a", "", "b"}},
+      {"my-org/v1.2/api", {"my_org", "v12", "api"}},
+      {"pkg/a/pkg/keep", {"a", "keep"}},
+      {"pkg", {}},
+      {"q/x.y/xy", {"q", "xy"}},
+  };
+  for (const auto& [path, want] : cases) EXPECT_EQ(s.filterDirs(path), want) << path;
+}
+
 TEST(NamerNameStrategy, PrefixAndSuffix) {
   Examples g;
   NameStrategy s;
