@@ -4,7 +4,9 @@
 //   - V(0).Infof enabled, records to a single log file (header, format,
 //     buffered write), with and without headers, and with a text that
 //     needs no formatting;
-//   - Warningf to the per-severity files (two writers per record).
+//   - Warningf to the per-severity files (two writers per record);
+//   - for the ratio, Go's standard log package on the Infof record
+//     (testdata/logref.go, built by the build).
 // Usage: jotter_bench [--n N]   (N calls per case, default 2,000,000)
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 
 #include "jotter/jotter.h"
 #include "platform/flag/flag.h"
+#include "platform/fmt/fmt.h"
 
 namespace {
 
@@ -71,12 +74,24 @@ int main(int argc, char** argv) {
   must(fs.Set("logtostderr", "false"));
   must(fs.Set("log_file_max_size", "0"));
   must(fs.Set("log_file", dir + "/one.log"));
-  report("V(0).Infof to a log file", nsPerCall(records, [&](long i) {
-           jotter::V(0).Infof("record %d of %s", i, "bench");
-         }));
+  const double infof = nsPerCall(records, [&](long i) {
+    jotter::V(0).Infof("record %d of %s", i, "bench");
+  });
+  report("V(0).Infof to a log file", infof);
   report("V(0).Infof to a log file, plain text", nsPerCall(records, [&](long) {
            jotter::V(0).Infof("a record without any verb in its text");
          }));
+  // Go's standard log package on the same record: file:line, date and
+  // microseconds, a 256 KiB buffer.
+  std::string cmd = fmt::Sprintf("%s %s/go.log %d", LOGREF, dir, records);
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    double goNs = 0;
+    if (std::fscanf(p, "%lf", &goNs) == 1 && goNs > 0) {
+      report("Go log.Printf to a file (reference)", goNs);
+      std::printf("%-44s %9.2f\n", "ratio jotter / Go", infof / goNs);
+    }
+    ::pclose(p);
+  }
   must(fs.Set("skip_headers", "true"));
   report("V(0).Infof to a log file, no header", nsPerCall(records, [&](long i) {
            jotter::V(0).Infof("record %d of %s", i, "bench");
