@@ -96,9 +96,19 @@ const bool started = (logging(), true);
 }  // namespace
 
 bool severityByName(std::string_view text, severity* s) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // Upper case as Unicode has it: besides a-z, only dotless i (U+0131) and
+  // long s (U+017F) become ASCII letters.
+  std::string upper;
+  upper.reserve(text.size());
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    std::string_view two = text.substr(i, 2);
+    if (two == "\xC4\xB1" || two == "\xC5\xBF") {
+      upper.push_back(two[0] == '\xC4' ? 'I' : 'S');
+      i++;
+      continue;
+    }
+    upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
   }
   for (int i = 0; i < numSeverity; i++) {
     if (upper == severityName[i]) {

@@ -178,6 +178,8 @@ TEST_F(JotterTest, FlagValueParsers) {
       {"stderrthreshold", "warning", "", "1"},
       {"stderrthreshold", "Warning", "", "1"},
       {"stderrthreshold", "FATAL", "", "3"},
+      {"stderrthreshold", "\u0131nfo", "", "0"},  // dotless i upper-cases to I
+      {"stderrthreshold", "INFO\xC4", "strconv.ParseInt: parsing \"INFO\\xc4\": invalid syntax", "1"},
       {"stderrthreshold", "0", "", "0"},
       {"stderrthreshold", "7", "", "7"},
       {"stderrthreshold", "-9", "", "-9"},
