@@ -5,25 +5,6 @@
 namespace namer {
 namespace {
 
-// Marks a type as being named for the lifetime of the guard, so that a type
-// nested in itself (possible only after type errors) ends the descent.
-class Descent {
- public:
-  Descent(std::vector<const types::Type*>& open, const types::Type* t, int depth)
-      : open_(open) {
-    blocked_ = depth > kMaxNameDepth || std::find(open.begin(), open.end(), t) != open.end();
-    if (!blocked_) open_.push_back(t);
-  }
-  ~Descent() {
-    if (!blocked_) open_.pop_back();
-  }
-  bool blocked() const { return blocked_; }
-
- private:
-  std::vector<const types::Type*>& open_;
-  bool blocked_;
-};
-
 std::string Unnameable(const types::Type* t) {
   return "unnameable_" + (t ? t->Kind : types::Kind());
 }
@@ -65,24 +46,29 @@ const std::string& Stop(Stops& stops, const types::Type* t) {
 // Looks t up in names, else computes its name and stores it. A type of a
 // package is named by named(t) alone; any other type by unnamed(t, depth + 1)
 // while it is open, so that the descent into its parts ends at a type
-// nested in itself or nested too deeply. Such a stop is not cached. The
-// reference stays valid for the namer's life (the cache is node-based).
+// nested in itself (only type errors make one) or nested deeper than
+// kMaxNameDepth. Such a stop is not cached. The reference stays valid for
+// the namer's life (the cache is node-based).
 template <class Named, class Unnamed>
 const std::string& Cached(Names& names, std::vector<const types::Type*>& open, Stops& stops,
                           const types::Type* t, int depth, const Named& named,
                           const Unnamed& unnamed) {
   if (!t) return Stop(stops, t);
-  auto cached = names.find(t);
-  if (cached != names.end()) return cached->second;
-  std::string name;
-  if (!t->Name.Package.empty()) {
-    name = named(t);
-  } else {
-    Descent guard(open, t, depth);
-    if (guard.blocked()) return Stop(stops, t);
-    name = unnamed(t, depth + 1);
+  bool isNamed = !t->Name.Package.empty();
+  // An open type has no cache entry yet; it must not find its own slot.
+  if (!isNamed && std::find(open.begin(), open.end(), t) != open.end()) return Stop(stops, t);
+  auto [it, fresh] = names.try_emplace(t);
+  if (!fresh) return it->second;
+  if (isNamed) return it->second = named(t);
+  if (depth > kMaxNameDepth) {
+    names.erase(it);
+    return Stop(stops, t);
   }
-  return names.emplace(t, std::move(name)).first->second;
+  std::string& slot = it->second;
+  open.push_back(t);
+  std::string name = unnamed(t, depth + 1);
+  open.pop_back();
+  return slot = std::move(name);
 }
 
 }  // namespace
