@@ -9,9 +9,10 @@
 // underlying type), alias, or method (NAME is RECEIVER.NAME). Types print
 // with full import paths. tf-types prints the same for our checker.
 //
-// Usage: gotypes-oracle [-q] [-std] [-tests] IMPORTPATH...
+// Usage: gotypes-oracle [-q] [-std] [-tests] [-file] ARG...
 // -std checks every package of "go list std"; -q loads without printing;
-// -tests adds the in-package test files of the packages named.
+// -tests adds the in-package test files of the packages named; -file checks
+// each argument, a Go file, as a package of its own.
 package main
 
 import (
@@ -110,6 +111,23 @@ func (l *loader) check(bp *build.Package, names []string) (*types.Package, error
 
 var verbose = os.Getenv("ORACLE_VERBOSE") != ""
 
+// checkFile checks one file as the package "file", even when it does not
+// parse completely.
+func (l *loader) checkFile(name string) *types.Package {
+	f, _ := parser.ParseFile(l.fset, name, nil, parser.ParseComments)
+	if f == nil || f.Name == nil {
+		return nil
+	}
+	conf := types.Config{
+		IgnoreFuncBodies: true,
+		Importer:         l,
+		Sizes:            types.SizesFor("gc", l.ctxt.GOARCH),
+		Error:            func(error) { l.errors++ },
+	}
+	p, _ := conf.Check("file", l.fset, []*ast.File{f}, nil)
+	return p
+}
+
 func typeString(t types.Type) string { return types.TypeString(t, nil) }
 
 func print(w *bufio.Writer, p *types.Package) {
@@ -144,6 +162,7 @@ func main() {
 	quiet := flag.Bool("q", false, "load only, print nothing")
 	std := flag.Bool("std", false, "check every package of go list std")
 	withTests := flag.Bool("tests", false, "include the in-package test files of the named packages")
+	files := flag.Bool("file", false, "the arguments are Go files, each checked as a package of its own")
 	flag.Parse()
 	paths := flag.Args()
 	if *std {
@@ -164,6 +183,12 @@ func main() {
 	w := bufio.NewWriter(os.Stdout)
 	defer w.Flush()
 	for _, path := range paths {
+		if *files {
+			if p := l.checkFile(path); p != nil && !*quiet {
+				print(w, p)
+			}
+			continue
+		}
 		p, err := l.load(path, cwd)
 		if *withTests && err == nil {
 			p, err = l.loadWithTests(path)

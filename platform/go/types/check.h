@@ -22,6 +22,7 @@ struct DeclInfo {
   const ast::TypeSpec* tspec = nullptr;
   const ast::FuncDecl* fdecl = nullptr;
   uint8_t color = 0;                   // 0 new, 1 in progress, 2 done
+  bool cycle = false;                  // an alias met itself while resolving
 };
 
 struct Operand {
@@ -128,6 +129,7 @@ class Checker : public Resolver {
   std::vector<Object*> order_;  // package objects in source order
   std::vector<Scope*> fileScopes_;
   std::vector<PkgName*> pkgNames_;
+  std::vector<Named*> chains_;  // declared as a named type that was pending
   std::deque<Scope> scopes_;
   // Methods by receiver base type name, in source order.
   std::map<std::string_view, std::vector<Func*>> methods_;

@@ -47,6 +47,10 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
         order_.push_back(obj);
         return;
       }
+      if (obj->name == "init") {  // only functions may be called init
+        Error(obj->pos, "cannot declare init - must be func");
+        return;
+      }
       if (Object* prev = pkg_->scope()->Insert(obj)) {
         Error(obj->pos, fmt::Sprintf("%s redeclared in this block", std::string(obj->name)));
         (void)prev;
@@ -184,8 +188,9 @@ void Checker::ObjDecl(Object* obj) {
     switch (obj->kind) {
       case ObjKind::TypeName:
         if (obj->As<TypeName>()->isAlias && !obj->type) {
-          Error(obj->pos, fmt::Sprintf("invalid recursive type %s", std::string(obj->name)));
-          obj->type = Invalid();
+          if (!d->cycle) Error(obj->pos, fmt::Sprintf("invalid recursive type %s", std::string(obj->name)));
+          d->cycle = true;  // the whole alias becomes invalid
+          return;
         }
         break;
       case ObjKind::Const: case ObjKind::Var:
@@ -313,7 +318,8 @@ void Checker::TypeDecl(TypeName* obj, DeclInfo* d) {
   const ast::TypeSpec* ts = d->tspec;
   if (obj->isAlias) {
     if (ts->TypeParams) Errorf(ts, "generic type cannot be alias");
-    obj->type = TypExpr(ts->Type);
+    Type* t = TypExpr(ts->Type);
+    obj->type = d->cycle ? Invalid() : t;
     return;
   }
   auto* n = arena_.New<Named>();
@@ -345,9 +351,11 @@ void Checker::TypeDecl(TypeName* obj, DeclInfo* d) {
   else rhs = TypExpr(ts->Type);
   Type* u = rhs;
   if (Named* rn = rhs->As<Named>()) {
-    if (rn->state == 1 && !rn->underlying) {
-      Error(obj->pos, fmt::Sprintf("invalid recursive type %s", std::string(obj->name)));
-      u = Invalid();
+    if (!rn->origin && (rn->state != 2 || !rn->underlying ||
+                        rn->underlying->kind() == TypeKind::Named)) {
+      // The other type is still being declared: its underlying type is
+      // taken once known (see Underlying); cycles are found at the end.
+      chains_.push_back(n);
     } else {
       u = Underlying(rn);
     }
@@ -400,7 +408,8 @@ void Checker::CollectTypeParams(std::vector<TypeParam*>* out, const ast::FieldLi
 }
 
 void Checker::ValidType(Named* n) {
-  // A named type may not contain itself through arrays and struct fields.
+  // A named type may not contain itself through arrays and struct fields,
+  // nor embed itself in an interface.
   struct Walker {
     Checker* c;
     Named* root;
@@ -420,6 +429,10 @@ void Checker::ValidType(Named* n) {
       } else if (Struct* s = t->As<Struct>()) {
         for (Var* f : s->fields) {
           if (!Walk(f->type)) { ok = false; break; }
+        }
+      } else if (Interface* it = t->As<Interface>()) {
+        for (Type* e : it->embeddeds) {  // embedding itself, directly or not
+          if (!Walk(e)) { ok = false; break; }
         }
       }
       depth--;
@@ -467,6 +480,14 @@ void Checker::Resolve(Named* n) {
 
 void Checker::Files(const std::vector<ast::File*>& files) {
   CollectObjects(files);
+  // Defined types first, then aliases, then the rest, each in source
+  // order: an alias is then rarely needed before its target is known.
+  std::stable_partition(order_.begin(), order_.end(), [](Object* o) {
+    return o->kind == ObjKind::TypeName && !o->As<TypeName>()->isAlias;
+  });
+  std::stable_partition(order_.begin(), order_.end(), [](Object* o) {
+    return o->kind == ObjKind::TypeName;
+  });
   for (PkgName* pn : pkgNames_) {
     if (Object* o = pkg_->scope()->Lookup(pn->name)) {
       Error(o->pos, fmt::Sprintf("%s already declared through import of package %s",
@@ -474,6 +495,31 @@ void Checker::Files(const std::vector<ast::File*>& files) {
     }
   }
   for (size_t i = 0; i < order_.size(); i++) ObjDecl(order_[i]);
+  // Types declared as other named types: a chain that comes back to a
+  // type of it is a cycle (type A B; type B A).
+  for (Named* n : chains_) {
+    if (!n->underlying || n->underlying->kind() != TypeKind::Named) continue;
+    std::vector<Named*> seen{n};
+    bool cycle = false;
+    for (Type* u = n->underlying; u && u->kind() == TypeKind::Named;) {
+      Named* m = u->As<Named>();
+      if (m->origin) break;  // an instance: expanded on demand
+      if (std::find(seen.begin(), seen.end(), m) != seen.end() || seen.size() > 10000) {
+        cycle = true;
+        break;
+      }
+      seen.push_back(m);
+      u = m->underlying;
+    }
+    if (!cycle) {
+      Underlying(n);
+      continue;
+    }
+    Error(n->obj->pos, fmt::Sprintf("invalid recursive type %s", std::string(n->obj->name)));
+    for (Named* m : seen) {
+      if (m->underlying && m->underlying->kind() == TypeKind::Named) m->underlying = Invalid();
+    }
+  }
   for (Func* m : allMethods_) MethodSig(m);
   // Methods on types that are not declared here.
   for (auto& [name, list] : methods_) {

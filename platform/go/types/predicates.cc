@@ -22,7 +22,21 @@ Type* Underlying(Type* t) {
   }
   if (!n->underlying && n->resolver) n->resolver->Resolve(n);
   if (!n->underlying) return Typ(BasicKind::Invalid);
-  return n->underlying;
+  if (n->underlying->kind() != TypeKind::Named) return n->underlying;
+  // Declared as another named type (type A B) whose own underlying type
+  // was pending then: follow the chain once and keep the result. A chain
+  // that does not end in a type literal is a cycle.
+  Type* u = n->underlying;
+  for (int steps = 0; u && u->kind() == TypeKind::Named; steps++) {
+    Named* m = u->As<Named>();
+    if (m == n || steps > 1000) return Typ(BasicKind::Invalid);
+    if (m->origin && !m->expanded) Underlying(m);
+    if (!m->underlying && m->resolver) m->resolver->Resolve(m);
+    u = m->underlying;
+  }
+  if (!u) return Typ(BasicKind::Invalid);
+  n->underlying = u;
+  return u;
 }
 
 bool IsInterface(Type* t) { return Underlying(t)->kind() == TypeKind::Interface; }

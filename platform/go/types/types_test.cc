@@ -103,6 +103,10 @@ TEST(TypesTest, BadInputIsReported) {
       {"method on missing type", "package p\nfunc (Missing) M() {}\n", "undefined: Missing"},
       {"generic without arguments", "package p\ntype L[T any] []T\nvar x L\n", "without instantiation"},
       {"wrong type argument count", "package p\ntype L[T any] []T\nvar x L[int, int]\n", "type arguments"},
+      {"interface embedding itself", "package p\ntype I interface{ J }\ntype J interface{ I }\n", "invalid recursive type"},
+      {"struct embedding chain", "package p\ntype S4 struct{ S5 }\ntype S5 struct{ S6 }\ntype S6 S4\n", "invalid recursive type"},
+      {"array chain", "package p\ntype A2 [10]A3\ntype A3 [10]A4\ntype A4 A2\n", "invalid recursive type"},
+      {"init not a function", "package p\nconst init = 1\n", "cannot declare init"},
       {"import name taken", "package p\nimport \"q\"\nvar q = 1\n", "already declared through import"},
       {"long non-constant chain", [] {
          std::string s = "package p\nvar v = \"\"\nconst c = v";
@@ -123,6 +127,38 @@ TEST(TypesTest, BadInputIsReported) {
     ASSERT_NE(p, nullptr) << c.name;
     EXPECT_NE(w.AllErrors().find(c.want), std::string::npos) << c.name << ":\n" << w.AllErrors();
   }
+}
+
+// Recursion through pointers, slices and methods is valid, whatever the
+// order of declarations; an alias may come before its target.
+TEST(TypesTest, ValidRecursion) {
+  World w;
+  w.sources["p"] = R"(package p
+type T6 T7
+type T7 *T8
+type T8 T6
+type U V
+type V *W
+type W U
+type aa = bb
+type bb struct{ *aa }
+type L []L
+type F func(F) F
+type I interface{ M() I }
+type M map[string]M
+)";
+  ASSERT_NE(w.Load("p"), nullptr);
+  EXPECT_EQ(w.AllErrors(), "");
+  Package* p = w.done["p"].get();
+  struct { const char* name; const char* under; } cases[] = {
+      {"T6", "*p.T8"}, {"T7", "*p.T8"}, {"T8", "*p.T8"}, {"U", "*p.W"}, {"W", "*p.W"},
+      {"bb", "struct{*p.bb}"}, {"L", "[]p.L"}, {"F", "func(p.F) p.F"}, {"I", "interface{M() p.I}"},
+      {"M", "map[string]p.M"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(TypeString(Underlying(p->scope()->Lookup(c.name)->type)), c.under) << c.name;
+  }
+  EXPECT_EQ(w.TypeOf("p", "aa"), "p.bb");
 }
 
 // Files of another package are reported and left out of the check.

@@ -215,6 +215,7 @@ Type* Checker::StructType(const ast::StructType* st) {
       if (name != "_") {
         if (std::find(names.begin(), names.end(), name) != names.end()) {
           Error(pos, fmt::Sprintf("%s redeclared", std::string(name)));
+          return;  // the field is left out
         }
         names.push_back(name);
       }
