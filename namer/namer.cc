@@ -59,12 +59,12 @@ const std::string& Cached(Names& names, std::vector<const types::Type*>& open, S
   if (!isNamed && std::find(open.begin(), open.end(), t) != open.end()) return Stop(stops, t);
   auto [it, fresh] = names.try_emplace(t);
   if (!fresh) return it->second;
-  if (isNamed) return it->second = named(t);
+  std::string& slot = it->second;  // outlives the rehashing of nested names
+  if (isNamed) return slot = named(t);
   if (depth > kMaxNameDepth) {
     names.erase(it);
     return Stop(stops, t);
   }
-  std::string& slot = it->second;
   open.push_back(t);
   std::string name = unnamed(t, depth + 1);
   open.pop_back();
