@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -72,21 +73,25 @@ class ParseDiff : public ::testing::Test {
       if (e.path().extension() == ".go") files_.push_back(e.path().string());
     }
     std::sort(files_.begin(), files_.end());
-    std::string dir = std::string(TF_BINARY_DIR) + "/tools/tf-parse";
-    std::string list = dir + "/diff-files.txt";
+    // ctest runs each test in a process of its own, maybe at the same
+    // time: every process uses files of its own.
+    std::string dir = std::string(TF_BINARY_DIR) + "/tools/tf-parse/diff-" + std::to_string(getpid());
+    fs::create_directories(dir);
+    dir_ = dir;
+    std::string list = dir + "/files.txt";
     std::ofstream(list) << [&] {
       std::string s;
       for (auto& f : files_) s += f + "\n";
       return s;
     }();
     std::string oracle = dir + "/goparse-oracle";
-    std::string cache = getenv("HOME") ? "" : "GOCACHE=" + dir + "/gocache ";
+    std::string cache = getenv("HOME") ? "" : "GOCACHE=" + std::string(TF_BINARY_DIR) + "/tools/tf-parse/gocache ";
     if (!Shell("cd " + std::string(TF_SOURCE_DIR) + "/tools/goparse-oracle && " + cache +
              "GOFLAGS=-mod=mod go build -o " + oracle + " . 2>&1")) {
       build_failed_ = true;
       return;
     }
-    std::string out = dir + "/diff-go.txt";
+    std::string out = dir + "/go.txt";
     if (!Shell(oracle + " < " + list + " > " + out)) {
       build_failed_ = true;
       return;
@@ -95,7 +100,7 @@ class ParseDiff : public ::testing::Test {
     std::stringstream ss;
     ss << in.rdbuf();
     go_ = SplitDump(ss.str());
-    std::string out2 = dir + "/diff-go-declerrors.txt";
+    std::string out2 = dir + "/go-declerrors.txt";
     if (!Shell(oracle + " -declerrors < " + list + " > " + out2)) {
       build_failed_ = true;
       return;
@@ -137,12 +142,18 @@ class ParseDiff : public ::testing::Test {
     return SplitDump(all);
   }
 
+  static void TearDownTestSuite() {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
   static std::vector<std::string> files_;
+  static std::string dir_;
   static std::map<std::string, std::vector<std::string>> go_, go_decl_errors_;
   static bool build_failed_;
 };
 
 std::vector<std::string> ParseDiff::files_;
+std::string ParseDiff::dir_;
 std::map<std::string, std::vector<std::string>> ParseDiff::go_;
 std::map<std::string, std::vector<std::string>> ParseDiff::go_decl_errors_;
 bool ParseDiff::build_failed_ = false;
@@ -228,7 +239,7 @@ TEST_F(ParseDiff, DeclarationErrorsAgreeOnEveryFile) {
 TEST_F(ParseDiff, MutantsAgree) {
   if (files_.empty()) GTEST_SKIP() << "no GOROOT/src";
   ASSERT_FALSE(build_failed_) << "cannot build or run tools/goparse-oracle";
-  std::string dir = std::string(TF_BINARY_DIR) + "/tools/tf-parse/mutants";
+  std::string dir = dir_ + "/mutants";
   fs::create_directories(dir);
   static const char* kTokens[] = {"(", ")", "{", "}", "[", "]", ";", ",", ".", "\"", "`", "'",
                                   "/*", "//", "\n", "func", "type", "var", "<-", "~", "|", "*",
@@ -261,7 +272,7 @@ TEST_F(ParseDiff, MutantsAgree) {
   }
   std::string list_path = dir + "/list.txt", out = dir + "/go.txt";
   std::ofstream(list_path) << list;
-  ASSERT_TRUE(Shell(std::string(TF_BINARY_DIR) + "/tools/tf-parse/goparse-oracle < " + list_path + " > " + out));
+  ASSERT_TRUE(Shell(dir_ + "/goparse-oracle < " + list_path + " > " + out));
   std::ifstream in(out);
   std::stringstream ss;
   ss << in.rdbuf();
