@@ -94,7 +94,12 @@ errors::Result<bool> extractNonPointerInterfaces(const types::Type* t) {
 
 std::string outputPackagePath(const types::Package& p, std::string_view outputBase) {
   std::string_view src = p.SourcePath;
-  if (src.starts_with(outputBase)) {
+  // The base must end at a whole path element of the directory: the base
+  // /src/a does not hold /src/ab/vendor/x.
+  bool below = src.starts_with(outputBase) &&
+               (src.size() == outputBase.size() || outputBase.ends_with('/') ||
+                src[outputBase.size()] == '/');
+  if (below) {
     std::string_view rest = src.substr(outputBase.size());
     if (rest.find("/vendor/") != std::string_view::npos) return std::string(rest);
   }

@@ -194,7 +194,9 @@ TEST(DeepCopyOutputPackage, PathAndName) {
       {"a/vendor/b/c", "/src/a/vendor/b/c", "/src", "/a/vendor/b/c"},
       {"vendor/b", "/src/vendor/b", "/src/", "vendor/b"},
       {"x/vendor/y", "/elsewhere/vendor/y/z", "/src", "x/vendor/y"},
-      {"ab/vendor/x", "/src/ab/vendor/x", "/src/a", "b/vendor/x"},
+      {"ab/vendor/x", "/src/ab/vendor/x", "/src/a", "ab/vendor/x"},
+      {"a/vendor/x", "/src/a/vendor/x", "/src/a", "/vendor/x"},
+      {"q/vendor/x", "/src/a/q/vendor/x", "/src/a", "/q/vendor/x"},
       {"a/b", "/src/a/b", "/src", "a/b"},
   };
   for (const Case& c : cases) {
