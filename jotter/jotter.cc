@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <future>
@@ -48,6 +49,18 @@ OutputStats* severityStats(severity s) {
   std::_Exit(status);
 }
 
+// At a normal end of the process the records still buffered reach their
+// files; a flush that cannot take the lock at once waits at most 10s.
+void flushAtExit() {
+  loggingT& l = logging();
+  std::unique_lock<std::mutex> lock(l.mu, std::try_to_lock);
+  if (lock.owns_lock()) {
+    l.flushAll();
+    return;
+  }
+  timeoutFlush(std::chrono::seconds(10));
+}
+
 void flushDaemon() {
   for (;;) {
     std::this_thread::sleep_for(flushInterval);
@@ -79,6 +92,7 @@ loggingT& logging() {
     if (program.empty()) program = "unknownprogram";
     made->setVState(0, {}, false);
     initNames();
+    std::atexit(flushAtExit);
     try {
       std::thread(flushDaemon).detach();
     } catch (const std::system_error&) {

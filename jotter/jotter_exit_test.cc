@@ -168,13 +168,14 @@ TEST_F(JotterExitTest, FailedRotationDuringFatalEnd) {
 }
 
 // main returns while the flush thread sleeps: a clean exit, no
-// std::terminate, no report.
+// std::terminate, no report, and the buffered records reach the file.
 TEST_F(JotterExitTest, NormalEndWithFlushThread) {
   Outcome r = Helper({"--logtostderr=false", "--log_file=" + dir_ + "/one.log",
-                  "info", "warning"});
+                      "--skip_headers=true", "--skip_log_headers=true", "info",
+                      "warning"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(std::filesystem::exists(dir_ + "/one.log"));
+  EXPECT_EQ(readFile(dir_ + "/one.log"), "hello info\ncareful 1\n");
 }
 
 }  // namespace
