@@ -53,6 +53,7 @@ class Checker : public Resolver {
     return &declStore_.back();
   }
   void CollectObjects(const std::vector<ast::File*>& files);
+  void AliasReceivers();
   void ObjDecl(Object* obj);
   void ConstDecl(Const* obj, DeclInfo* d);
   void VarDecl(Var* obj, DeclInfo* d);

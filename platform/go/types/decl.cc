@@ -422,7 +422,8 @@ void Checker::ValidType(Named* n) {
         if (nt == root) ok = false;
         else if (std::find(seen.begin(), seen.end(), nt) == seen.end() && nt->obj->pkg == root->obj->pkg) {
           seen.push_back(nt);
-          ok = nt->underlying ? Walk(nt->underlying) : true;
+          if (nt->origin) ok = Walk(Underlying(nt));  // an instance: its fields, substituted
+          else ok = nt->underlying ? Walk(nt->underlying) : true;
         }
       } else if (Array* a = t->As<Array>()) {
         ok = Walk(a->elem);
@@ -478,8 +479,45 @@ void Checker::Resolve(Named* n) {
   if (it != namedDecls_.end()) ObjDecl(n->obj);
 }
 
+// Methods written with an alias as receiver (type A = T, or = *T) belong to
+// the type the alias names; the aliases are followed in the source, so the
+// methods join the type's own in source order before any type is checked.
+void Checker::AliasReceivers() {
+  std::vector<std::string_view> keys;
+  for (auto& [name, list] : methods_) keys.push_back(name);
+  for (std::string_view key : keys) {
+    std::string_view name = key;
+    int pointers = 0;
+    for (int steps = 0; steps < 100; steps++) {
+      Object* o = pkg_->scope()->Lookup(name);
+      TypeName* tn = o ? o->As<TypeName>() : nullptr;
+      auto it = tn ? decls_.find(tn) : decls_.end();
+      if (!tn || !tn->isAlias || it == decls_.end() || !it->second->tspec) break;
+      const ast::Expr* e = ast::Unparen(it->second->tspec->Type);
+      if (auto* s = e ? e->As<ast::StarExpr>() : nullptr) {
+        pointers++;
+        e = ast::Unparen(s->X);
+      }
+      auto* id = e ? e->As<ast::Ident>() : nullptr;
+      if (!id) break;
+      name = id->Name;
+    }
+    Object* target = pkg_->scope()->Lookup(name);
+    if (name == key || pointers > 1 || !target || target->kind != ObjKind::TypeName ||
+        target->As<TypeName>()->isAlias) {
+      continue;  // left to the check after the declarations
+    }
+    std::vector<Func*> moved = std::move(methods_[key]);
+    methods_.erase(key);
+    std::vector<Func*>& into = methods_[name];
+    into.insert(into.end(), moved.begin(), moved.end());
+    std::stable_sort(into.begin(), into.end(), [](Func* a, Func* b) { return a->pos < b->pos; });
+  }
+}
+
 void Checker::Files(const std::vector<ast::File*>& files) {
   CollectObjects(files);
+  AliasReceivers();
   // Defined types first, then aliases, then the rest, each in source
   // order: an alias is then rarely needed before its target is known.
   std::stable_partition(order_.begin(), order_.end(), [](Object* o) {
@@ -518,6 +556,32 @@ void Checker::Files(const std::vector<ast::File*>& files) {
     Error(n->obj->pos, fmt::Sprintf("invalid recursive type %s", std::string(n->obj->name)));
     for (Named* m : seen) {
       if (m->underlying && m->underlying->kind() == TypeKind::Named) m->underlying = Invalid();
+    }
+  }
+  // Methods declared with an alias of a local type as receiver belong to
+  // that type.
+  for (auto& [name, list] : methods_) {
+    Object* o = pkg_->scope()->Lookup(name);
+    TypeName* tn = o ? o->As<TypeName>() : nullptr;
+    if (!tn || !tn->isAlias) continue;
+    Type* t = tn->type;
+    if (Pointer* p = t ? t->As<Pointer>() : nullptr) t = p->elem;  // type P = *T
+    Named* target = t ? t->As<Named>() : nullptr;
+    if (!target || target->origin || target->obj->pkg != pkg_) {
+      for (Func* m : list) {
+        Error(m->pos, fmt::Sprintf("invalid receiver type %s", tn->type ? TypeString(tn->type) : std::string(name)));
+      }
+      continue;
+    }
+    for (Func* m : list) {
+      bool dup = false;
+      for (Func* prev : target->methods) dup |= prev->name == m->name;
+      if (dup) {
+        Error(m->pos, fmt::Sprintf("method %s.%s already declared", std::string(target->obj->name),
+                                   std::string(m->name)));
+        continue;
+      }
+      if (m->name != "_") target->methods.push_back(m);
     }
   }
   for (Func* m : allMethods_) MethodSig(m);

@@ -394,6 +394,9 @@ Signature* Checker::FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* 
         Errorf(rf->Type, fmt::Sprintf("cannot use generic type %s without instantiation", TypeString(gt)));
       }
       base = gt;
+      if (Pointer* p = ptr ? nullptr : gt->As<Pointer>()) {
+        origin = p->elem ? p->elem->As<Named>() : nullptr;  // an alias of *T
+      }
       if (gt != Invalid() && (!origin || origin->obj->pkg != pkg_)) {
         Errorf(rf->Type, fmt::Sprintf("invalid receiver type %s", TypeString(gt)));
       }
@@ -412,9 +415,11 @@ Signature* Checker::FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* 
       if (auto* el = te ? te->As<ast::Ellipsis>() : nullptr) {
         if (!params || i + 1 != list->List.size() || f->Names.size() > 1) {
           Errorf(te, "can only use ... with final parameter in list");
+          typ = TypExpr(el->Elt);  // taken as the element type alone
+        } else {
+          sig->variadic = true;
+          typ = arena_.New<Slice>(TypExpr(el->Elt));
         }
-        sig->variadic = params;
-        typ = arena_.New<Slice>(TypExpr(el->Elt));
       } else {
         typ = TypExpr(te);
       }
