@@ -98,6 +98,23 @@ TEST(GeneratorImportTracker, ImportLines) {
   EXPECT_EQ(tracker->PathOf("w"), std::nullopt);
 }
 
+TEST(GeneratorImportTracker, BackslashIsWarnedAboutOnce) {
+  Graph g;
+  auto tracker = NewImportTracker();
+  ::testing::internal::CaptureStderr();
+  tracker->AddType(g.T("a/b\\c"));
+  tracker->AddType(g.T("a/b\\c"));  // named once, so warned once
+  tracker->AddType(g.T("a/plain"));
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(tracker->LocalNameOf("a/b\\c"), "abc");  // b\c is no identifier
+  const std::string want =
+      "] Warning: backslash used in import path 'a/b\\c', this is unsupported.\n";
+  ASSERT_EQ(log.rfind('W', 0), 0u) << log;  // a WARNING record
+  EXPECT_NE(log.find(" import_tracker.cc:"), std::string::npos) << log;
+  EXPECT_NE(log.find(want), std::string::npos) << log;
+  EXPECT_EQ(log.find('\n'), log.size() - 1) << log;  // one record, one line break
+}
+
 TEST(GeneratorImportTracker, RawNamerNamesInFirstMetOrder) {
   Graph g;
   auto tracker = NewImportTracker();
