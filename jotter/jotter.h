@@ -151,7 +151,8 @@ template <class... A>
   internal::fatalp(first.loc, list, 1 + sizeof...(A));
 }
 
-// Flushes and syncs every open log file.
+// Flushes and syncs every open log file. The flush thread does it every
+// 5 seconds, and a normal end of the process does it once more.
 void Flush();
 
 // Records and bytes written at one severity.
