@@ -36,6 +36,7 @@ type loader struct {
 	ctxt   build.Context
 	cwd    string
 	pkgs   map[string]*types.Package
+	std    map[string]*types.Package // standard library, by the path asked
 	errors int
 }
 
@@ -54,10 +55,19 @@ func (l *loader) ImportFrom(path, dir string, _ types.ImportMode) (*types.Packag
 }
 
 func (l *loader) load(path, dir string) (*types.Package, error) {
+	// A standard-library path names one package from every importer, so
+	// it is located once (vendored and other paths depend on the importer).
+	if p, ok := l.std[path]; ok {
+		if p == nil {
+			return nil, fmt.Errorf("circular dependency for %q", path)
+		}
+		return p, nil
+	}
 	bp, err := l.ctxt.Import(path, dir, 0)
 	if err != nil {
 		return nil, err
 	}
+	std := bp.Goroot && bp.ImportPath == path
 	if p, ok := l.pkgs[bp.ImportPath]; ok {
 		if p == nil {
 			return nil, fmt.Errorf("circular dependency for %q", path)
@@ -69,8 +79,14 @@ func (l *loader) load(path, dir string) (*types.Package, error) {
 		return nil, &build.NoGoError{Dir: bp.Dir}
 	}
 	l.pkgs[bp.ImportPath] = nil
+	if std {
+		l.std[path] = nil
+	}
 	p, err := l.check(bp, bp.GoFiles)
 	l.pkgs[bp.ImportPath] = p
+	if std {
+		l.std[path] = p
+	}
 	return p, err
 }
 
@@ -179,7 +195,7 @@ func main() {
 	ctxt := build.Default
 	ctxt.CgoEnabled = false
 	cwd, _ := os.Getwd()
-	l := &loader{fset: token.NewFileSet(), ctxt: ctxt, cwd: cwd, pkgs: map[string]*types.Package{}}
+	l := &loader{fset: token.NewFileSet(), ctxt: ctxt, cwd: cwd, pkgs: map[string]*types.Package{}, std: map[string]*types.Package{}}
 	w := bufio.NewWriter(os.Stdout)
 	defer w.Flush()
 	for _, path := range paths {

@@ -46,6 +46,7 @@ struct Loader {
   build::Context ctxt = build::Default();
   std::string cwd;
   std::map<std::string, types::Package*> pkgs;  // by import path; null: in progress
+  std::map<std::string, types::Package*> stdPkgs;  // standard library, by the path asked
   std::vector<std::unique_ptr<types::Package>> owned;
   std::vector<std::unique_ptr<ast::File>> files;
   int errors = 0;
@@ -62,6 +63,12 @@ struct Loader {
   }
 
   errors::Result<types::Package*> LoadTimed(const std::string& path, const std::string& dir) {
+    // A standard-library path names one package from every importer, so
+    // it is located once (vendored and other paths depend on the importer).
+    if (auto s = stdPkgs.find(path); s != stdPkgs.end()) {
+      if (!s->second) return fmt::Errorf("circular dependency for %q", path);
+      return s->second;
+    }
     double t0 = Now();
     errors::Result<build::Package> bp = ctxt.Import(path, dir, 0);
     phases.locate += Now() - t0;
@@ -71,10 +78,16 @@ struct Loader {
       if (!c->second) return fmt::Errorf("circular dependency for %q", importPath);
       return c->second;
     }
+    bool std = bp->Goroot && importPath == path;
     pkgs[importPath] = nullptr;
+    if (std) stdPkgs[path] = nullptr;
     auto r = CheckFiles(*bp, bp->GoFiles);
     pkgs[importPath] = r.ok() ? r.value() : nullptr;
-    if (!r.ok()) pkgs.erase(importPath);
+    if (std) stdPkgs[path] = r.ok() ? r.value() : nullptr;
+    if (!r.ok()) {
+      pkgs.erase(importPath);
+      stdPkgs.erase(path);
+    }
     return r;
   }
 
