@@ -98,6 +98,10 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
           auto it = imported_.find(path);
           if (it != imported_.end()) {
             imp = it->second;
+          } else if (path == "C" && conf_.FakeImportC) {
+            // Every C.name is accepted, with the invalid type.
+            imp = arena_.New<Package>("C", "C");
+            imported_[path] = imp;
           } else {
             errors::Result<Package*> r = conf_.importer
                 ? conf_.importer(path) : errors::Result<Package*>(fmt::Errorf("no importer"));

@@ -381,7 +381,7 @@ using Importer = std::function<errors::Result<Package*>(const std::string& path)
 
 struct Config {
   bool IgnoreFuncBodies = true;
-  bool FakeImportC = false;
+  bool FakeImportC = false;  // true: import "C" is not asked of the importer
   Importer importer;
   // Called with every error as it is found; may be empty.
   std::function<void(const errors::Error&)> error;

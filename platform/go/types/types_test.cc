@@ -161,6 +161,38 @@ type M map[string]M
   EXPECT_EQ(w.TypeOf("p", "aa"), "p.bb");
 }
 
+// Imports reach the importer as written, unsafe and C included; C is
+// only faked when asked.
+TEST(TypesTest, ImportsAsWritten) {
+  for (bool fake : {false, true}) {
+    token::FileSet fset;
+    auto f = parser::ParseFile(&fset, "a.go", "package p\nimport \"C\"\nimport u \"unsafe\"\n"
+                               "import _ \"x/y\"\nvar X = C.f\nvar P u.Pointer\n", 0);
+    std::vector<std::string> asked, errs;
+    World w;
+    w.sources["unsafe"] = "package unsafe\ntype ArbitraryType int\ntype Pointer *ArbitraryType\n";
+    Config conf;
+    conf.FakeImportC = fake;
+    conf.importer = [&](const std::string& p) -> errors::Result<Package*> {
+      asked.push_back(p);
+      if (p == "unsafe") return w.Import(p);
+      return errors::Error("no package " + p);
+    };
+    conf.error = [&](const errors::Error& e) { errs.push_back(e.Message()); };
+    auto r = Check(conf, "p", &fset, {f.file.get()});
+    ASSERT_TRUE(r.has_value());
+    std::vector<std::string> want = fake ? std::vector<std::string>{"unsafe", "x/y"}
+                                         : std::vector<std::string>{"C", "unsafe", "x/y"};
+    EXPECT_EQ(asked, want) << fake;
+    EXPECT_EQ(TypeString(r.value()->scope()->Lookup("P")->type), "unsafe.Pointer");
+    // A failed import is an error of the package, and the check goes on.
+    std::string all;
+    for (auto& e : errs) all += e + "\n";
+    EXPECT_NE(all.find("could not import x/y"), std::string::npos) << all;
+    EXPECT_EQ(all.find("could not import C") == std::string::npos, fake) << all;
+  }
+}
+
 // Files of another package are reported and left out of the check.
 TEST(TypesTest, ForeignFilesLeftOut) {
   token::FileSet fset;

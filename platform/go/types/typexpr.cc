@@ -23,6 +23,7 @@ Object* Checker::Qualified(const ast::SelectorExpr* sel, bool* isPkg) {
   if (!pn) return nullptr;
   *isPkg = true;
   pn->used = true;
+  if (conf_.FakeImportC && pn->imported->Path() == "C") return nullptr;  // unchecked
   Object* obj = pn->imported->scope()->Lookup(sel->Sel->Name);
   if (!obj) {
     Errorf(sel->Sel, fmt::Sprintf("undefined: %s.%s", std::string(x->Name), std::string(sel->Sel->Name)));
