@@ -237,6 +237,30 @@ int Scanner::Digits(int base, int* invalid) {
 
 Token Scanner::ScanNumber(std::string_view* lit) {
   int offs = offset_;
+  // Fast path: a plain decimal integer (or a lone 0) ended by a byte that
+  // cannot continue a number.
+  if (ch_ >= '0' && ch_ <= '9') {
+    const size_t n = src_.size();
+    size_t i = rd_;
+    if (ch_ != '0') {
+      while (i < n && IsDecimal(src_[i])) i++;
+    }
+    unsigned char c = i < n ? static_cast<unsigned char>(src_[i]) : ' ';
+    bool plain = c < 0x80 && c != 0 && !IsIdentByte(c) && c != '.';
+    if (plain) {
+      if (i < n) {
+        ch_ = c;
+        offset_ = int(i);
+        rd_ = int(i) + 1;
+      } else {
+        rd_ = int(i);
+        ch_ = ' ';
+        Next();
+      }
+      *lit = src_.substr(offs, offset_ - offs);
+      return token::INT;
+    }
+  }
   Token tok = token::ILLEGAL;
   int base = 10;
   char prefix = 0;  // 0 (decimal), '0' (0-octal), 'x', 'o' or 'b'
