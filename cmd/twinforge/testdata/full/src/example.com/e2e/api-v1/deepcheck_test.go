@@ -197,7 +197,7 @@ func mutateInPlace(v reflect.Value) {
 func TestDeepCopies(t *testing.T) {
 	for _, zero := range []interface{}{
 		Everything{}, Inner{}, Flat{}, Labels{}, Chain{}, PtrCopy{}, ValCopy{}, IntoPtr{},
-		IntoVal{}, Both{}, ByValue{}, Node{}, other.Ref{}, typelevel.Chosen{},
+		IntoVal{}, Both{}, ByValue{}, Node{}, other.Ref{}, typelevel.Chosen{}, Shapes{}, Empty{},
 	} {
 		checkType(t, zero)
 	}

@@ -16,3 +16,25 @@ type Ref struct {
 
 // Plain is never generated.
 type Plain struct{ N int }
+
+// Own is copied by its own hand-written methods and is never generated.
+type Own struct{ P *int }
+
+// DeepCopyInto copies by hand.
+func (in *Own) DeepCopyInto(out *Own) {
+	*out = *in
+	if in.P != nil {
+		v := *in.P
+		out.P = &v
+	}
+}
+
+// DeepCopy copies by hand.
+func (in *Own) DeepCopy() *Own {
+	if in == nil {
+		return nil
+	}
+	out := new(Own)
+	in.DeepCopyInto(out)
+	return out
+}

@@ -1,0 +1,43 @@
+package api
+
+import (
+	"time"
+
+	"example.com/e2e/other"
+)
+
+// Shapes nests references in the shapes that broke copiers before.
+type Shapes struct {
+	*Flat
+	*Node
+	PPInner   **Inner
+	PPP       ***int
+	PLabels   *Labels
+	PChain    *Chain
+	MSPtr     map[string][]*Inner
+	MMSlice   map[string]map[string][]int
+	MLabels   map[string]Labels
+	MPPtr     map[string]**int
+	SMaps     []map[string]*int
+	SPtrSlice []*[]string
+	SLabels   []Labels
+	Anon      struct{ N int }
+	MAnon     map[string]struct{ N int }
+	Empty     Empty
+	PEmpty    *Empty
+	Alias     InnerAlias
+	PAlias    *InnerAlias
+	Own       other.Own
+	POwn      *other.Own
+	MOwn      map[string]other.Own
+	SOwn      []other.Own
+	Dur       time.Duration
+	PDur      *time.Duration
+	Month     time.Month
+}
+
+// Empty has no members.
+type Empty struct{}
+
+// InnerAlias is another name of Inner.
+type InnerAlias = Inner
