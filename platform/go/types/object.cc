@@ -1,5 +1,6 @@
 // Objects, scopes and packages.
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/go/types/types.h"
 
@@ -37,6 +38,23 @@ std::vector<std::string_view> Scope::Names() const {
   for (auto& [name, obj] : elems_) names.push_back(name);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+Arena::~Arena() {
+  for (size_t i = dtors_.size(); i-- > 0;) dtors_[i].fn(dtors_[i].p);
+}
+
+void* Arena::Allocate(size_t size, size_t align) {
+  auto p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t(align) - 1);
+  if (!cur_ || p + size > reinterpret_cast<uintptr_t>(end_)) {
+    size_t want = std::max<size_t>(size + align, blocks_.size() < 4 ? 4096 : 32768);
+    blocks_.push_back(std::unique_ptr<char[]>(new char[want]));
+    cur_ = blocks_.back().get();
+    end_ = cur_ + want;
+    p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t(align) - 1);
+  }
+  cur_ = reinterpret_cast<char*>(p + size);
+  return reinterpret_cast<void*>(p);
 }
 
 Package::Package(std::string path, std::string name)

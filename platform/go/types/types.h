@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -322,17 +324,22 @@ class Scope {
   std::unordered_map<std::string_view, Object*> elems_;
 };
 
-// Owns the types, objects and strings made while checking one package.
+// Owns the types, objects and strings made while checking one package:
+// bump allocation in blocks, destructors run in reverse order at the end.
 class Arena {
  public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena();
+
   template <class T, class... A>
   T* New(A&&... args) {
-    auto p = std::make_unique<T>(std::forward<A>(args)...);
-    T* raw = p.get();
-    if constexpr (std::is_base_of_v<Type, T>) types_.push_back(std::move(p));
-    else if constexpr (std::is_base_of_v<Object, T>) objects_.push_back(std::move(p));
-    else others_.push_back(std::shared_ptr<void>(std::move(p)));
-    return raw;
+    T* p = new (Allocate(sizeof(T), alignof(T))) T(std::forward<A>(args)...);
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      dtors_.push_back({p, [](void* q) { static_cast<T*>(q)->~T(); }});
+    }
+    return p;
   }
   std::string_view Intern(std::string s) {
     strings_.push_back(std::move(s));
@@ -340,9 +347,15 @@ class Arena {
   }
 
  private:
-  std::vector<std::unique_ptr<Type>> types_;
-  std::vector<std::unique_ptr<Object>> objects_;
-  std::vector<std::shared_ptr<void>> others_;
+  void* Allocate(size_t size, size_t align);
+  struct Dtor {
+    void* p;
+    void (*fn)(void*);
+  };
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
+  std::vector<Dtor> dtors_;
   std::deque<std::string> strings_;
 };
 
