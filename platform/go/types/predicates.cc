@@ -136,9 +136,7 @@ bool IdenticalDepth(Type* x, Type* y, int depth) {
       for (size_t i = 0; i < a->fields.size(); i++) {
         Var *f = a->fields[i], *g = b->fields[i];
         if (f->embedded != g->embedded || f->Id() != g->Id()) return false;
-        std::string_view ta = i < a->tags.size() ? a->tags[i] : "";
-        std::string_view tb = i < b->tags.size() ? b->tags[i] : "";
-        if (ta != tb || !IdenticalDepth(f->type, g->type, depth)) return false;
+        if (a->Tag(i) != b->Tag(i) || !IdenticalDepth(f->type, g->type, depth)) return false;
       }
       return true;
     }

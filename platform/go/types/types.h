@@ -148,7 +148,9 @@ class Struct : public Type {
   static constexpr TypeKind kKind = TypeKind::Struct;
   Struct() : Type(kKind) {}
   std::vector<Var*> fields;
-  std::vector<std::string> tags;  // unquoted; empty when none
+  std::vector<std::string> tags;  // unquoted; empty when no field has one
+  // The tag of field i, unquoted ("" when it has none).
+  std::string_view Tag(size_t i) const { return i < tags.size() ? std::string_view(tags[i]) : ""; }
 };
 
 struct Term {

@@ -165,9 +165,9 @@ struct Writer {
             out->push_back(' ');
           }
           Write(f->type);
-          if (i < s->tags.size() && !s->tags[i].empty()) {
+          if (!s->Tag(i).empty()) {
             out->push_back(' ');
-            *out += fmt::Quote(s->tags[i]);
+            *out += fmt::Quote(s->Tag(i));
           }
         }
         out->push_back('}');
