@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -355,15 +358,21 @@ ParseResult ParseFile(token::FileSet* fset, std::string_view filename, std::stri
 }
 
 ParseResult ParseFileFromDisk(token::FileSet* fset, const std::string& filename, unsigned mode) {
-  struct stat st;
-  bool regular = stat(filename.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  std::ifstream in;
-  if (regular) in.open(filename, std::ios::binary);
-  if (!regular || !in) {
+  // Messages as Go's os.ReadFile gives them.
+  auto fail = [&](std::string msg) {
     ParseResult r;
-    r.errors.Add(token::Position{filename, 0, 0, 0}, "cannot read " + filename);
+    r.errors.Add(token::Position{}, std::move(msg));
     return r;
+  };
+  struct stat st;
+  if (stat(filename.c_str(), &st) != 0) {
+    std::string e = strerror(errno);
+    if (!e.empty()) e[0] = char(tolower(e[0]));
+    return fail("open " + filename + ": " + e);
   }
+  if (S_ISDIR(st.st_mode)) return fail("read " + filename + ": is a directory");
+  std::ifstream in(filename, std::ios::binary);
+  if (!in) return fail("open " + filename + ": permission denied");
   std::ostringstream ss;
   ss << in.rdbuf();
   return ParseFile(fset, filename, ss.str(), mode);

@@ -295,5 +295,21 @@ TEST(Parser, ImportsAndModes) {
   EXPECT_EQ(Errors("package _\n", DeclarationErrors), "x.go:1:10: invalid package name _\n");
 }
 
+TEST(Parser, FromDisk) {
+  token::FileSet fs;
+  ParseResult missing = ParseFileFromDisk(&fs, "no/such.go", ParseComments);
+  EXPECT_EQ(missing.file, nullptr);
+  EXPECT_EQ(missing.errors.String(), "open no/such.go: no such file or directory");
+  ParseResult dir = ParseFileFromDisk(&fs, ".", ParseComments);
+  EXPECT_EQ(dir.errors.String(), "read .: is a directory");
+  ParseResult ok = ParseFileFromDisk(&fs, "testdata/small.go", ParseComments);
+  ASSERT_NE(ok.file, nullptr);
+  EXPECT_TRUE(ok.errors.empty()) << ok.errors.String();
+  EXPECT_EQ(ok.file->Name->Name, "small");
+  ASSERT_EQ(ok.file->Imports.size(), 1u);
+  EXPECT_EQ(ok.file->Imports[0]->Path->Value, "\"fmt\"");
+  EXPECT_EQ(fs.PositionOf(ok.file->Comments[0]->End()).String(), "testdata/small.go:1:31");
+}
+
 }  // namespace
 }  // namespace parser

@@ -1,0 +1,6 @@
+// Package small is a fixture.
+package small
+
+import "fmt"
+
+var _ = fmt.Sprint
