@@ -48,7 +48,7 @@ const std::string& Stop(Stops& stops, const types::Type* t) {
 // while it is open, so that the descent into its parts ends at a type
 // nested in itself (only type errors make one) or nested deeper than
 // kMaxNameDepth. Such a stop is not cached. The reference stays valid for
-// the namer's life (the cache is node-based).
+// the namer's life.
 template <class Named, class Unnamed>
 const std::string& Cached(Names& names, std::vector<const types::Type*>& open, Stops& stops,
                           const types::Type* t, int depth, const Named& named,
@@ -57,14 +57,10 @@ const std::string& Cached(Names& names, std::vector<const types::Type*>& open, S
   bool isNamed = !t->Name.Package.empty();
   // An open type has no cache entry yet; it must not find its own slot.
   if (!isNamed && std::find(open.begin(), open.end(), t) != open.end()) return Stop(stops, t);
-  auto [it, fresh] = names.try_emplace(t);
-  if (!fresh) return it->second;
-  std::string& slot = it->second;  // outlives the rehashing of nested names
+  if (const std::string* cached = names.Find(t)) return *cached;
+  if (!isNamed && depth > kMaxNameDepth) return Stop(stops, t);
+  std::string& slot = *names.Slot(t).first;  // stays where it is
   if (isNamed) return slot = named(t);
-  if (depth > kMaxNameDepth) {
-    names.erase(it);
-    return Stop(stops, t);
-  }
   open.push_back(t);
   std::string name = unnamed(t, depth + 1);
   open.pop_back();

@@ -4,12 +4,12 @@
 #ifndef TWINFORGE_NAMER_NAMER_H_
 #define TWINFORGE_NAMER_NAMER_H_
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "namer/import_tracker.h"
@@ -26,8 +26,37 @@ class Namer {
 // Name-system name to namer.
 using NameSystems = std::map<std::string, std::shared_ptr<Namer>>;
 
-// A namer's cache, keyed by type identity.
-using Names = std::unordered_map<const types::Type*, std::string>;
+// A namer's cache: type identity to name. Open addressing on the pointer
+// over a table that is at most half full; the names live in stable storage,
+// so a reference to one stays valid for the cache's life.
+class Names {
+ public:
+  Names() = default;
+  Names(const Names& other) { *this = other; }
+  Names& operator=(const Names& other);
+  Names(Names&&) = default;  // the names keep their places
+  Names& operator=(Names&&) = default;
+
+  // The name cached for t, or null.
+  const std::string* Find(const types::Type* t) const;
+  // The entry of t, made empty when missing; whether it was made.
+  std::pair<std::string*, bool> Slot(const types::Type* t);
+  std::string& operator[](const types::Type* t) { return *Slot(t).first; }
+  size_t size() const { return names_.size() + hasNull_; }
+
+ private:
+  struct Entry {
+    const types::Type* key = nullptr;
+    std::string* name = nullptr;
+  };
+  size_t Probe(const types::Type* t) const;
+  void Grow();
+
+  std::vector<Entry> table_;
+  std::deque<std::string> names_;
+  std::string null_;  // the entry of the null type, which no table slot can hold
+  bool hasNull_ = false;
+};
 
 // The texts for types that cannot be named, by kind.
 using Stops = std::map<types::Kind, std::string, std::less<>>;

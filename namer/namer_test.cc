@@ -184,6 +184,39 @@ TEST(NamerNameStrategy, CachesByIdentity) {
   EXPECT_EQ(joins, 2);
 }
 
+TEST(NamerNames, Table) {
+  // Enough entries to grow the table many times; references handed out
+  // before a growth stay valid, and a copy is independent of its source.
+  Graph g;
+  std::vector<Type*> types;
+  for (int i = 0; i < 20000; ++i) {
+    types.push_back(g.Named("p" + std::to_string(i % 7), std::to_string(i)));
+  }
+  Names names;
+  std::vector<std::string*> slots;
+  for (Type* t : types) {
+    auto [slot, fresh] = names.Slot(t);
+    EXPECT_TRUE(fresh);
+    *slot = t->Name.Name;
+    slots.push_back(slot);
+  }
+  EXPECT_FALSE(names.Slot(types[5]).second);
+  EXPECT_EQ(names.Find(g.Named("q", "absent")), nullptr);
+  EXPECT_EQ(names.Find(nullptr), nullptr);
+  names[nullptr] = "null";
+  EXPECT_EQ(names.size(), types.size() + 1);
+  Names copy = names;
+  names[types[0]] = "changed";
+  for (size_t i = 0; i < types.size(); ++i) {
+    ASSERT_EQ(names.Find(types[i]), slots[i]);
+    ASSERT_EQ(*copy.Find(types[i]), types[i]->Name.Name);
+  }
+  EXPECT_EQ(*slots[0], "changed");
+  EXPECT_EQ(*copy.Find(nullptr), "null");
+  Names moved = std::move(names);
+  EXPECT_EQ(moved.Find(types[7]), slots[7]);  // a move keeps the names in place
+}
+
 TEST(NamerRawNamer, WorkedExamples) {
   Examples g;
   auto raw = NewRawNamer("", nullptr);
