@@ -165,8 +165,9 @@ Operand Checker::CallBuiltin(const ast::CallExpr* e, BuiltinId id) {
     }
     case BuiltinId::Offsetof: {
       if (!need(1)) return Bad();
-      auto* sel = ast::Unparen(const_cast<ast::Expr*>(e->Args[0]))->As<ast::SelectorExpr>();
-      if (!sel) {
+      const ast::Expr* arg0 = ast::Unparen(const_cast<ast::Expr*>(e->Args[0]));
+      auto* sel = arg0 ? arg0->As<ast::SelectorExpr>() : nullptr;
+      if (!sel || !sel->Sel) {
         Errorf(e->Args[0], "invalid argument: not a selector expression");
         return Bad();
       }
@@ -174,17 +175,37 @@ Operand Checker::CallBuiltin(const ast::CallExpr* e, BuiltinId id) {
       if (x.IsInvalid()) return x;
       Struct* s = Underlying(x.type)->As<Struct>();
       if (Pointer* p = Underlying(x.type)->As<Pointer>()) s = Underlying(p->elem)->As<Struct>();
-      Var* field = nullptr;
-      if (s) {
-        for (Var* f : s->fields) {
-          if (f->name == sel->Sel->Name) field = f;
+      // The field, directly or promoted through embedded structs (not
+      // pointers): the shallowest wins, the offsets along the way add up.
+      std::vector<std::pair<Struct*, int64_t>> level;
+      if (s) level.push_back({s, 0});
+      int64_t offset = -1;
+      for (int depth = 0; !level.empty() && offset < 0 && depth < 32; depth++) {
+        std::vector<std::pair<Struct*, int64_t>> next;
+        int found = 0;
+        for (auto [st, base] : level) {
+          for (Var* f : st->fields) {
+            if (f->name == sel->Sel->Name) {
+              found++;
+              offset = base + Offsetof(st, f);
+            } else if (f->embedded && f->type->kind() != TypeKind::Pointer) {
+              if (Struct* inner = Underlying(f->type)->As<Struct>()) {
+                next.push_back({inner, base + Offsetof(st, f)});
+              }
+            }
+          }
         }
+        if (found > 1) {
+          Errorf(sel, fmt::Sprintf("ambiguous selector %s", ExprString(sel)));
+          return Bad();
+        }
+        level = std::move(next);
       }
-      if (!field) {
-        Errorf(sel, fmt::Sprintf("%s has no direct field %s", ExprString(sel->X), std::string(sel->Sel->Name)));
+      if (offset < 0) {
+        Errorf(sel, fmt::Sprintf("%s has no field %s", ExprString(sel->X), std::string(sel->Sel->Name)));
         return Bad();
       }
-      return MakeConst(Typ(BasicKind::Uintptr), constant::MakeInt64(Offsetof(s, field)), e);
+      return MakeConst(Typ(BasicKind::Uintptr), constant::MakeInt64(offset), e);
     }
     case BuiltinId::Add: {
       if (!need(2)) return Bad();
