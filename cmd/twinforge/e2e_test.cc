@@ -67,6 +67,8 @@ TEST_F(TwinforgeFullTree, GeneratedCodeFormatsVetsAndCopiesDeeply) {
       {&api, "func (in *hidden)", false},
       {&api, "func (in *Token) DeepCopyInto(out *Token) {\n\t*out = in.DeepCopy()", true},
       {&api, "func (in *Token) DeepCopy()", false},
+      {&api, "func (in *Tree) DeepCopyInto(out *Tree) {", true},
+      {&api, "func (in *Pair", false},
       {&other, "func (in *Ref) DeepCopyThing() Thing {", true},
       {&other, "Plain", false},
       {&typelevel, "func (in *Chosen) DeepCopy() *Chosen {", true},
@@ -162,6 +164,28 @@ TEST(TwinforgeFatal, UserSourceAndSettingErrors) {
        "Hit an unsupported type chan int for example.com/f/p.T"},
       {"pointer key", pkgTag, "package p\ntype T struct{ M map[*int]int }\n", {},
        "Hit an unsupported type *int for: map[*int]int"},
+      {"anonymous struct member", pkgTag, "package p\ntype T struct{ S struct{ P *int } }\n", {},
+       "DeepCopy of member S of example.com/f/p.T is unsupported: type struct{P *int} has no "
+       "DeepCopyInto method."},
+      {"unexported struct member", pkgTag,
+       "package p\ntype T struct{ S []s }\ntype s struct{ P *int }\n", {},
+       "DeepCopy of a slice element of []example.com/f/p.s is unsupported: type example.com/f/p.s "
+       "has no DeepCopyInto method."},
+      {"opted-out pointer target", pkgTag,
+       "package p\ntype T struct{ S *O }\n// +cvn:twinforge=false\ntype O struct{ P *int }\n", {},
+       "DeepCopy of a pointer target of *example.com/f/p.O is unsupported: type example.com/f/p.O "
+       "has no DeepCopyInto method."},
+      {"standard-library struct", pkgTag,
+       "package p\nimport \"time\"\ntype T struct{ M map[string]time.Time }\n", {},
+       "DeepCopy of a map value of map[string]time.Time is unsupported: type time.Time has no "
+       "DeepCopyInto method."},
+      {"generic instance member", pkgTag,
+       "package p\ntype B[T any] struct{ P *T }\ntype T struct{ X B[int] }\n", {},
+       "DeepCopy of member X of example.com/f/p.T is unsupported: type example.com/f/p.B[int] has "
+       "no DeepCopyInto method."},
+      {"generic type asked for", "",
+       "package p\n// +cvn:twinforge=true\ntype B[T any] struct{ P *T }\n", {},
+       "Type example.com/f/p.B[T interface{}] requests deepcopy generation but is not copyable"},
       {"slice of itself", pkgTag, "package p\ntype L []L\n", {},
        "Hit a recursive type example.com/f/p.L"},
       {"map of itself", pkgTag, "package p\ntype M map[string]M\n", {},

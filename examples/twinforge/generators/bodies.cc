@@ -2,10 +2,12 @@
 // type. in and out are pointers to the source and destination; nested
 // values are copied in blocks that declare their own in and out.
 #include <algorithm>
+#include <filesystem>
 
 #include "examples/twinforge/generators/deepcopy.h"
 #include "jotter/jotter.h"
 #include "platform/fmt/fmt.h"
+#include "platform/go/build/build.h"
 
 namespace generators {
 
@@ -53,6 +55,15 @@ void checkInterface(const types::Type* iface, std::string_view what, const types
   }
 }
 
+// Whether a package is one of the Go root's: the Go tree is searched
+// before any GOPATH entry, and nothing generates methods there.
+bool inGoroot(const std::string& pkgPath) {
+  static const std::string root = build::Default().GOROOT;
+  if (root.empty() || pkgPath.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_directory(root + "/src/" + pkgPath, ec);
+}
+
 // text with every "$.name$" made name: the member snippets' one action,
 // done without the template engine (a member name is an identifier).
 std::string named(std::string_view text, std::string_view name) {
@@ -76,6 +87,17 @@ void put(generator::SnippetWriter& sw, std::string_view text) {
     return;
   }
   (void)sw.Out()->Write(text);  // a write error stays with the writer
+}
+
+void genDeepCopy::checkStructCopy(const types::Type* e, std::string_view what,
+                                  const types::Type* from) const {
+  // e has no copy method of its own (the caller looked); it gets generated
+  // ones only when copyable and outside the Go root. An anonymous struct,
+  // an unexported, opted-out or generic type, time.Time and the like would
+  // give code that cannot compile.
+  if (copyableType(e) && !inGoroot(e->Name.Package)) return;
+  jotter::Fatalf("DeepCopy of %s of %v is unsupported: type %v has no DeepCopyInto method.", what,
+                 from->String(), e->String());
 }
 
 void genDeepCopy::generateFor(const types::Type* t, generator::SnippetWriter& sw) {
@@ -154,6 +176,7 @@ void genDeepCopy::doMap(const types::Type* t, generator::SnippetWriter& sw) {
     put(sw, "}\n");
     put(sw, "(*out)[key] = outVal\n");
   } else if (ue->Kind == types::Struct) {
+    checkStructCopy(e, "a map value", t);
     put(sw, "(*out)[key] = *val.DeepCopy()\n");
   } else {
     jotter::Fatalf("Hit an unsupported type %v for %v", ue->String(), t->String());
@@ -193,6 +216,7 @@ void genDeepCopy::doSlice(const types::Type* t, generator::SnippetWriter& sw) {
     put(sw, fmt::Sprintf("(*out)[i] = (*in)[i].DeepCopy%s()\n", ue->Name.Name));
     put(sw, "}\n");
   } else if (ue->Kind == types::Struct) {
+    checkStructCopy(e, "a slice element", t);
     put(sw, "(*in)[i].DeepCopyInto(&(*out)[i])\n");
   } else {
     jotter::Fatalf("Hit an unsupported type %v for %v", ue->String(), t->String());
@@ -229,9 +253,12 @@ void genDeepCopy::doStruct(const types::Type* t, generator::SnippetWriter& sw) {
       generateFor(f, sw);
       put(sw, "}\n");
     } else if (uf->Kind == types::Struct) {
-      put(sw, named(f->IsAssignable() ? "out.$.name$ = in.$.name$\n"
-                                      : "in.$.name$.DeepCopyInto(&out.$.name$)\n",
-                    m.Name));
+      if (f->IsAssignable()) {
+        put(sw, named("out.$.name$ = in.$.name$\n", m.Name));
+      } else {
+        checkStructCopy(f, "member " + m.Name, t);
+        put(sw, named("in.$.name$.DeepCopyInto(&out.$.name$)\n", m.Name));
+      }
     } else if (uf->Kind == types::Interface) {
       checkInterface(uf, "member " + m.Name, t);
       put(sw, named("if in.$.name$ != nil {\n", m.Name));
@@ -267,6 +294,7 @@ void genDeepCopy::doPointer(const types::Type* t, generator::SnippetWriter& sw) 
     generateFor(ue, sw);
     put(sw, "}\n");
   } else if (ue->Kind == types::Struct) {
+    checkStructCopy(e, "a pointer target", t);
     put(sw, "*out = new(" + raw_->Name(e) + ")\n");
     put(sw, "(*in).DeepCopyInto(*out)\n");
   } else {

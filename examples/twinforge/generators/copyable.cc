@@ -20,6 +20,9 @@ bool isReference(const types::Type* t) {
 bool copyableType(const types::Type* t) {
   if (auto tag = extractEnabledTypeTag(t); tag && tag->value == "false") return false;
   if (namer::IsPrivateGoName(t->Name.Name)) return false;
+  // Generic types and their instances (names that hold type parameters or
+  // arguments) cannot take methods of their own spelled this way.
+  if (t->Name.Name.find('[') != std::string::npos) return false;
   if (t->Kind == types::Alias) {
     if (deepCopyMethodOrDie(t)) return true;
     if (deepCopyIntoMethodOrDie(t)) return true;

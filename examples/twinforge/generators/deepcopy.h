@@ -86,6 +86,9 @@ class genDeepCopy : public generator::DefaultGen {
   void doSlice(const types::Type* t, generator::SnippetWriter& sw);
   void doStruct(const types::Type* t, generator::SnippetWriter& sw);
   void doPointer(const types::Type* t, generator::SnippetWriter& sw);
+  // FATAL when the struct type e, copied by its DeepCopyInto, can never
+  // have one.
+  void checkStructCopy(const types::Type* e, std::string_view what, const types::Type* from) const;
 
   std::string targetPackage_;
   std::vector<std::string> boundingDirs_;

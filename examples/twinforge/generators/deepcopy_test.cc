@@ -119,6 +119,8 @@ TEST(DeepCopyCopyable, ByNameKindAndMethods) {
       {g.Named("9x"), false},
       {g.Named(""), false},
       {g.Named("\xc3\x9cber"), true},
+      {g.Named("Box[T interface{}]"), false},  // generic
+      {g.Named("Box[int]"), false},            // an instance
       {optOut, false},
       {named, false},
       {withCopy, true},

@@ -36,12 +36,18 @@ func (f *filler) fill(v reflect.Value, depth int) {
 		f.fill(p.Elem(), depth+1)
 		v.Set(p)
 	case reflect.Slice:
+		if depth > 8 {
+			return
+		}
 		s := reflect.MakeSlice(v.Type(), 2, 2)
 		for i := 0; i < 2; i++ {
 			f.fill(s.Index(i), depth+1)
 		}
 		v.Set(s)
 	case reflect.Map:
+		if depth > 8 {
+			return
+		}
 		m := reflect.MakeMap(v.Type())
 		for i := 0; i < 2; i++ {
 			k := reflect.New(v.Type().Key()).Elem()
@@ -197,7 +203,7 @@ func mutateInPlace(v reflect.Value) {
 func TestDeepCopies(t *testing.T) {
 	for _, zero := range []interface{}{
 		Everything{}, Inner{}, Flat{}, Labels{}, Chain{}, PtrCopy{}, ValCopy{}, IntoPtr{},
-		IntoVal{}, Both{}, ByValue{}, Node{}, other.Ref{}, typelevel.Chosen{}, Shapes{}, Empty{},
+		IntoVal{}, Both{}, ByValue{}, Node{}, other.Ref{}, typelevel.Chosen{}, Shapes{}, Empty{}, Tree{},
 	} {
 		checkType(t, zero)
 	}

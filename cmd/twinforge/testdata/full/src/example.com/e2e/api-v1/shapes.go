@@ -41,3 +41,13 @@ type Empty struct{}
 
 // InnerAlias is another name of Inner.
 type InnerAlias = Inner
+
+// Tree holds itself through a slice, a map and a map of pointers.
+type Tree struct {
+	Kids   []Tree
+	ByName map[string]Tree
+	Ptrs   map[string]*Tree
+}
+
+// Pair is generic: it gets no methods, and its package still compiles.
+type Pair[T any] struct{ A, B *T }
