@@ -113,7 +113,7 @@ func dump(path string, mode parser.Mode) string {
 		}
 		n++
 		kind := reflect.TypeOf(x).Elem().Name()
-		fmt.Fprintf(h, "%s %d %d;", kind, off(fset, x.Pos()), off(fset, x.End()))
+		fmt.Fprintf(h, "%s %d %d%s;", kind, off(fset, x.Pos()), off(fset, x.End()), detail(fset, x))
 		return true
 	})
 	fmt.Fprintf(&b, "H %d %x\n", n, h.Sum64())
@@ -132,6 +132,83 @@ func firstError(path string, mode parser.Mode) string {
 		return fmt.Sprintf("P %s err\nE %s\n", path, strings.ReplaceAll(list[0].Error(), "\n", "\\n"))
 	}
 	return fmt.Sprintf("P %s ok\n", path)
+}
+
+// detail gives the fields of a node that its extent does not show: names,
+// literal values, operators, and the positions of inner tokens.
+func detail(fset *token.FileSet, x ast.Node) string {
+	o := func(p token.Pos) int { return off(fset, p) }
+	switch n := x.(type) {
+	case *ast.Comment:
+		return " " + n.Text
+	case *ast.FieldList:
+		return fmt.Sprintf(" %d %d", o(n.Opening), o(n.Closing))
+	case *ast.Ident:
+		return " " + n.Name
+	case *ast.BasicLit:
+		return " " + n.Kind.String() + " " + n.Value
+	case *ast.CompositeLit:
+		return fmt.Sprintf(" %d %d %v", o(n.Lbrace), o(n.Rbrace), n.Incomplete)
+	case *ast.ParenExpr:
+		return fmt.Sprintf(" %d %d", o(n.Lparen), o(n.Rparen))
+	case *ast.IndexExpr:
+		return fmt.Sprintf(" %d %d", o(n.Lbrack), o(n.Rbrack))
+	case *ast.IndexListExpr:
+		return fmt.Sprintf(" %d %d", o(n.Lbrack), o(n.Rbrack))
+	case *ast.SliceExpr:
+		return fmt.Sprintf(" %d %d %v", o(n.Lbrack), o(n.Rbrack), n.Slice3)
+	case *ast.TypeAssertExpr:
+		return fmt.Sprintf(" %d %d", o(n.Lparen), o(n.Rparen))
+	case *ast.CallExpr:
+		return fmt.Sprintf(" %d %d %d", o(n.Lparen), o(n.Ellipsis), o(n.Rparen))
+	case *ast.StarExpr:
+		return fmt.Sprintf(" %d", o(n.Star))
+	case *ast.UnaryExpr:
+		return fmt.Sprintf(" %s %d", n.Op, o(n.OpPos))
+	case *ast.BinaryExpr:
+		return fmt.Sprintf(" %s %d", n.Op, o(n.OpPos))
+	case *ast.KeyValueExpr:
+		return fmt.Sprintf(" %d", o(n.Colon))
+	case *ast.ArrayType:
+		return fmt.Sprintf(" %d", o(n.Lbrack))
+	case *ast.StructType:
+		return fmt.Sprintf(" %d %v", o(n.Struct), n.Incomplete)
+	case *ast.FuncType:
+		return fmt.Sprintf(" %d", o(n.Func))
+	case *ast.InterfaceType:
+		return fmt.Sprintf(" %d %v", o(n.Interface), n.Incomplete)
+	case *ast.MapType:
+		return fmt.Sprintf(" %d", o(n.Map))
+	case *ast.ChanType:
+		return fmt.Sprintf(" %d %d %d", o(n.Begin), o(n.Arrow), n.Dir)
+	case *ast.EmptyStmt:
+		return fmt.Sprintf(" %v", n.Implicit)
+	case *ast.LabeledStmt:
+		return fmt.Sprintf(" %d", o(n.Colon))
+	case *ast.SendStmt:
+		return fmt.Sprintf(" %d", o(n.Arrow))
+	case *ast.IncDecStmt:
+		return fmt.Sprintf(" %s %d", n.Tok, o(n.TokPos))
+	case *ast.AssignStmt:
+		return fmt.Sprintf(" %s %d", n.Tok, o(n.TokPos))
+	case *ast.BranchStmt:
+		return fmt.Sprintf(" %s", n.Tok)
+	case *ast.BlockStmt:
+		return fmt.Sprintf(" %d %d", o(n.Lbrace), o(n.Rbrace))
+	case *ast.CaseClause:
+		return fmt.Sprintf(" %d", o(n.Colon))
+	case *ast.CommClause:
+		return fmt.Sprintf(" %d", o(n.Colon))
+	case *ast.RangeStmt:
+		return fmt.Sprintf(" %s %d", n.Tok, o(n.TokPos))
+	case *ast.ImportSpec:
+		return fmt.Sprintf(" %d", o(n.EndPos))
+	case *ast.TypeSpec:
+		return fmt.Sprintf(" %d", o(n.Assign))
+	case *ast.GenDecl:
+		return fmt.Sprintf(" %s %d %d", n.Tok, o(n.Lparen), o(n.Rparen))
+	}
+	return ""
 }
 
 func main() {

@@ -47,6 +47,56 @@ struct Fnv {
   }
 };
 
+// The fields of a node that its extent does not show: names, literal
+// values, operators, and the positions of inner tokens; as the oracle's
+// detail.
+std::string Detail(token::FileSet& fs, ast::Node* x) {
+  using namespace ast;  // NOLINT
+  auto o = [&](token::Pos p) { return " " + std::to_string(Off(fs, p)); };
+  auto b = [](bool v) { return std::string(v ? " true" : " false"); };
+  auto t = [](token::Token k) { return " " + std::string(token::String(k)); };
+  switch (x->kind) {
+    case NodeKind::Comment: return " " + std::string(x->Cast<Comment>()->Text);
+    case NodeKind::FieldList: { auto* n = x->Cast<FieldList>(); return o(n->Opening) + o(n->Closing); }
+    case NodeKind::Ident: return " " + std::string(x->Cast<Ident>()->Name);
+    case NodeKind::BasicLit: { auto* n = x->Cast<BasicLit>(); return t(n->Kind) + " " + std::string(n->Value); }
+    case NodeKind::CompositeLit: { auto* n = x->Cast<CompositeLit>(); return o(n->Lbrace) + o(n->Rbrace) + b(n->Incomplete); }
+    case NodeKind::ParenExpr: { auto* n = x->Cast<ParenExpr>(); return o(n->Lparen) + o(n->Rparen); }
+    case NodeKind::IndexExpr: { auto* n = x->Cast<IndexExpr>(); return o(n->Lbrack) + o(n->Rbrack); }
+    case NodeKind::IndexListExpr: { auto* n = x->Cast<IndexListExpr>(); return o(n->Lbrack) + o(n->Rbrack); }
+    case NodeKind::SliceExpr: { auto* n = x->Cast<SliceExpr>(); return o(n->Lbrack) + o(n->Rbrack) + b(n->Slice3); }
+    case NodeKind::TypeAssertExpr: { auto* n = x->Cast<TypeAssertExpr>(); return o(n->Lparen) + o(n->Rparen); }
+    case NodeKind::CallExpr: { auto* n = x->Cast<CallExpr>(); return o(n->Lparen) + o(n->Ellipsis) + o(n->Rparen); }
+    case NodeKind::StarExpr: return o(x->Cast<StarExpr>()->Star);
+    case NodeKind::UnaryExpr: { auto* n = x->Cast<UnaryExpr>(); return t(n->Op) + o(n->OpPos); }
+    case NodeKind::BinaryExpr: { auto* n = x->Cast<BinaryExpr>(); return t(n->Op) + o(n->OpPos); }
+    case NodeKind::KeyValueExpr: return o(x->Cast<KeyValueExpr>()->Colon);
+    case NodeKind::ArrayType: return o(x->Cast<ArrayType>()->Lbrack);
+    case NodeKind::StructType: { auto* n = x->Cast<StructType>(); return o(n->Struct) + b(n->Incomplete); }
+    case NodeKind::FuncType: return o(x->Cast<FuncType>()->Func);
+    case NodeKind::InterfaceType: { auto* n = x->Cast<InterfaceType>(); return o(n->Interface) + b(n->Incomplete); }
+    case NodeKind::MapType: return o(x->Cast<MapType>()->Map);
+    case NodeKind::ChanType: {
+      auto* n = x->Cast<ChanType>();
+      return o(n->Begin) + o(n->Arrow) + " " + std::to_string(int(n->Dir));
+    }
+    case NodeKind::EmptyStmt: return b(x->Cast<EmptyStmt>()->Implicit);
+    case NodeKind::LabeledStmt: return o(x->Cast<LabeledStmt>()->Colon);
+    case NodeKind::SendStmt: return o(x->Cast<SendStmt>()->Arrow);
+    case NodeKind::IncDecStmt: { auto* n = x->Cast<IncDecStmt>(); return t(n->Tok) + o(n->TokPos); }
+    case NodeKind::AssignStmt: { auto* n = x->Cast<AssignStmt>(); return t(n->Tok) + o(n->TokPos); }
+    case NodeKind::BranchStmt: return t(x->Cast<BranchStmt>()->Tok);
+    case NodeKind::BlockStmt: { auto* n = x->Cast<BlockStmt>(); return o(n->Lbrace) + o(n->Rbrace); }
+    case NodeKind::CaseClause: return o(x->Cast<CaseClause>()->Colon);
+    case NodeKind::CommClause: return o(x->Cast<CommClause>()->Colon);
+    case NodeKind::RangeStmt: { auto* n = x->Cast<RangeStmt>(); return t(n->Tok) + o(n->TokPos); }
+    case NodeKind::ImportSpec: return o(x->Cast<ImportSpec>()->EndPos);
+    case NodeKind::TypeSpec: return o(x->Cast<TypeSpec>()->Assign);
+    case NodeKind::GenDecl: { auto* n = x->Cast<GenDecl>(); return t(n->Tok) + o(n->Lparen) + o(n->Rparen); }
+    default: return "";
+  }
+}
+
 }  // namespace
 
 void Dump(token::FileSet& fs, const std::string& path, const parser::ParseResult& r, std::string* out) {
@@ -103,8 +153,10 @@ void Dump(token::FileSet& fs, const std::string& path, const parser::ParseResult
     if (!x) return false;
     n++;
     h.Add(ast::KindName(x->kind));
-    snprintf(buf, sizeof buf, " %ld %ld;", Off(fs, x->Pos()), Off(fs, x->End()));
+    snprintf(buf, sizeof buf, " %ld %ld", Off(fs, x->Pos()), Off(fs, x->End()));
     h.Add(buf);
+    h.Add(Detail(fs, x));
+    h.Add(";");
     return true;
   });
   snprintf(buf, sizeof buf, "H %ld %llx\n", n, static_cast<unsigned long long>(h.h));
