@@ -234,5 +234,27 @@ TEST(TwinforgeRun, NothingToDoSucceeds) {
   EXPECT_FALSE(fs::exists(root + "/src/example.com/n/deepcopy_generated.go"));
 }
 
+// A vendored input is written into its vendor directory and imported by
+// the path that the importing package uses.
+TEST(TwinforgeRun, VendoredPackage) {
+  std::string root = Scratch("vendor");
+  std::string app = root + "/src/example.com/app";
+  WriteFile(app + "/vendor/example.com/lib/doc.go", "// +cvn:twinforge=package\npackage lib\n");
+  WriteFile(app + "/vendor/example.com/lib/lib.go", "package lib\ntype V struct{ P *int }\n");
+  WriteFile(app + "/app.go",
+            "package app\nimport \"example.com/lib\"\n// +cvn:twinforge=true\n"
+            "type A struct{ V lib.V; P *lib.V }\n");
+  // The vendored package first: the loader resolves the import through it.
+  Result r = Twinforge(
+      {"-i", "example.com/app/vendor/example.com/lib,example.com/app", "-h", kHeader}, root);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(app + "/vendor/example.com/lib/deepcopy_generated.go"));
+  EXPECT_FALSE(fs::exists(root + "/src/example.com/lib"));
+  EXPECT_NE(ReadFile(app + "/deepcopy_generated.go").find("lib \"example.com/lib\""),
+            std::string::npos);
+  Result vet = Exec({"go", "vet", "./..."}, root, app);
+  EXPECT_EQ(vet.status, 0) << vet.out << vet.err;
+}
+
 }  // namespace
 }  // namespace twinforge_test
