@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/twinforge/generators/deepcopy.h"
 #include "generator/import_tracker.h"
 #include "namer/namer.h"
 #include "namer/order.h"
@@ -83,19 +84,8 @@ struct Synthetic {
   }
 };
 
-std::shared_ptr<namer::NameStrategy> Public() {
-  auto s = std::make_shared<namer::NameStrategy>();
-  s->PrependPackageNames = 1;
-  s->Join = [](std::string_view, const std::vector<std::string>& parts, std::string_view) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (i) out += '_';
-      out += parts[i];
-    }
-    return out;
-  };
-  return s;
-}
+// The run's canonical name system.
+std::shared_ptr<namer::NameStrategy> Public() { return generators::deepCopyNamer(); }
 
 // The best time of runs calls of f, in seconds.
 template <class F>
