@@ -158,6 +158,10 @@ TEST(TwinforgeFatal, UserSourceAndSettingErrors) {
       {"error member", pkgTag, "package p\ntype T struct{ Err error }\n", {},
        "DeepCopy of member Err of example.com/f/p.T is unsupported: interface error has no "
        "method DeepCopyerror."},
+      {"interface with DeepCopy only", pkgTag,
+       "package p\ntype I interface{ DeepCopy() I }\ntype T struct{ M map[string]I }\n", {},
+       "DeepCopy of a map value of map[string]example.com/f/p.I is unsupported: interface "
+       "example.com/f/p.I has no method DeepCopyI."},
       {"array member", pkgTag, "package p\ntype T struct{ A [2]int }\n", {},
        "Hit an unsupported type [2]int for [2]int, from example.com/f/p.T"},
       {"chan element", pkgTag, "package p\ntype T []chan int\n", {},

@@ -13,12 +13,20 @@ namespace generators {
 
 namespace {
 
+// A value of interface type is copied by its DeepCopy<Name> method under a
+// nil test; a DeepCopy or DeepCopyInto among the interface's methods would
+// be called on nil values (and DeepCopyInto on a slice element that has
+// none), so it does not count as the type's own copy method.
+bool isInterface(const types::Type* t) { return underlyingType(t)->Kind == types::Interface; }
+
 // The copied type itself and slice elements: DeepCopy, else DeepCopyInto.
 bool hasCopyMethod(const types::Type* t) {
+  if (isInterface(t)) return false;
   return deepCopyMethodOrDie(t) || deepCopyIntoMethodOrDie(t);
 }
 // Map and pointer elements and struct members: both methods are checked.
 bool hasAnyCopyMethod(const types::Type* t) {
+  if (isInterface(t)) return false;
   bool copy = deepCopyMethodOrDie(t) != nullptr;
   bool into = deepCopyIntoMethodOrDie(t) != nullptr;
   return copy || into;

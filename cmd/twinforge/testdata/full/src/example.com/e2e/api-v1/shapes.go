@@ -34,6 +34,16 @@ type Shapes struct {
 	Dur       time.Duration
 	PDur      *time.Duration
 	Month     time.Month
+	Dual      Dual
+	Duals     []Dual
+	MDual     map[string]Dual
+}
+
+// Dual also has a plain DeepCopy: values of it, nil ones included, are
+// still copied by DeepCopyDual under a nil test.
+type Dual interface {
+	DeepCopy() Dual
+	DeepCopyDual() Dual
 }
 
 // Empty has no members.
