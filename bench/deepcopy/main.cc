@@ -74,7 +74,7 @@ void WritePackage(const std::string& src, int i, int types) {
   for (int t = 0; t < types; t++) {
     f << "// T" << t << " is a generated type.\ntype T" << t << " struct {\n"
       << "\tName   string\n\tCount  *int64\n\tTags   []string\n\tLabels map[string]string\n"
-      << "\tWhen   time.Duration\n\tLink   *url.URL\n\tGroups map[string][]string\n";
+      << "\tWhen   time.Duration\n\tQuery  url.Values\n\tGroups map[string][]string\n";
     if (t > 0) f << "\tPrev   *T" << (t - 1) << "\n\tList   []T" << (t - 1) << "\n";
     if (i > 0) f << "\tOther  prev.T" << t << "\n\tOthers map[string]*prev.T" << t << "\n";
     f << "}\n\n";
