@@ -11,6 +11,7 @@
 
 #include "platform/errors/errors.h"
 #include "platform/go/token/token.h"
+#include "platform/go/token/unicode.h"
 
 namespace scanner {
 
@@ -90,7 +91,37 @@ class Scanner {
   int ErrorCount = 0;
 
  private:
-  void Next();
+  // Reads the next character into ch_, reporting NUL bytes, invalid
+  // UTF-8 and misplaced byte order marks.
+  void Next() {
+    if (rd_ < int(src_.size())) {
+      offset_ = rd_;
+      if (ch_ == '\n') {
+        line_offset_ = offset_;
+        line_++;
+      }
+      unsigned char b = src_[rd_];
+      if (b < 0x80) {
+        ch_ = b;
+        rd_++;
+        if (b == 0) Error(offset_, "illegal character NUL");
+        return;
+      }
+      size_t w;
+      char32_t r = token::DecodeRune(src_.substr(rd_), &w);
+      if (r == token::RuneError && w == 1) Error(offset_, "illegal UTF-8 encoding");
+      else if (r == 0xFEFF && offset_ > 0) Error(offset_, "illegal byte order mark");
+      rd_ += int(w);
+      ch_ = int32_t(r);
+    } else {
+      offset_ = int(src_.size());
+      if (ch_ == '\n') {
+        line_offset_ = offset_;
+        line_++;
+      }
+      ch_ = -1;  // the end
+    }
+  }
   void Error(int offs, std::string_view msg);
   void SkipWhitespace();
   std::string_view ScanIdentifier();
