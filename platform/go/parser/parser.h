@@ -25,12 +25,14 @@ enum Mode : unsigned {
   PackageClauseOnly = 1,      // stop after the package clause
   ImportsOnly = 2,            // stop after the import declarations
   ParseComments = 4,          // keep comments in the tree
-  DeclarationErrors = 16,     // report redeclarations within a file's scopes
+  DeclarationErrors = 16,     // report redeclarations, ":=" without new names, undefined labels
   AllErrors = 32,             // report all errors, not just the first per line
-  SkipObjectResolution = 64,  // accepted for compatibility; resolution is never done
+  // No object resolution pass: no scope depth check and no declaration
+  // errors. Identifiers are never resolved to objects in any mode.
+  SkipObjectResolution = 64,
   // Declarations mode: function bodies are skipped by brace matching. A
-  // skipped FuncDecl gets a Body with its braces and an empty list; every
-  // comment inside is still recorded in File::Comments.
+  // skipped FuncDecl gets a Body with its braces and an empty list; with
+  // ParseComments every comment inside is still recorded in File::Comments.
   SkipFuncBodies = 1 << 10,
 };
 
@@ -40,7 +42,7 @@ enum Mode : unsigned {
 constexpr int kMaxNestLev = 100000;
 
 struct ParseResult {
-  std::unique_ptr<ast::File> file;  // never null: a partial tree on errors
+  std::unique_ptr<ast::File> file;  // from ParseFile never null: a partial tree on errors
   scanner::ErrorList errors;        // sorted by position
   errors::Error Err() const { return errors.Err(); }
 };
