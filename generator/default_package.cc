@@ -3,7 +3,8 @@
 namespace generator {
 
 bool DefaultPackage::Filter(Context* c, const types::Type* t) {
-  return FilterFunc ? FilterFunc(c, t) : true;
+  if (FilterFunc) return FilterFunc(c, t);
+  return !TypesOf || t->Name.Package == *TypesOf;
 }
 
 std::vector<std::shared_ptr<Generator>> DefaultPackage::Generators(Context* c) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,19 @@ class DefaultPackage : public Package {
   std::vector<std::shared_ptr<Generator>> GeneratorList;
   // When set, Filter returns its result; else every type is kept.
   TypeFilter FilterFunc;
+  // When set and FilterFunc is not, Filter keeps the types declared in the
+  // package of this import path, and the engine takes them from its index
+  // of the Order rather than asking Filter type by type.
+  std::optional<std::string> TypesOf;
 
   bool Filter(Context* c, const types::Type* t) override;
   std::vector<std::shared_ptr<Generator>> Generators(Context* c) override;
   std::string Header(std::string_view filename) override;
   std::string Name() override { return PackageName; }
   std::string Path() override { return PackagePath; }
+  std::optional<std::string> TypesOfPackage() override {
+    return FilterFunc ? std::nullopt : TypesOf;
+  }
 };
 
 }  // namespace generator

@@ -82,11 +82,22 @@ errors::Result<std::unique_ptr<Context>> NewContext(std::shared_ptr<Loader> b,
 }
 
 errors::Error Context::ExecutePackages(std::string_view outDir, const Packages& packages) {
+  // Packages that keep the types of one package path read their share of
+  // the Order from here: one pass over it for the run, not one per package.
+  std::unordered_map<std::string_view, std::vector<types::Type*>> byPackage;
+  for (const auto& p : packages) {
+    if (p && p->TypesOfPackage()) {
+      for (types::Type* t : Order) byPackage[t->Name.Package].push_back(t);
+      byPackage_ = &byPackage;
+      break;
+    }
+  }
   std::vector<errors::Error> errs;
   for (const auto& p : packages) {
     if (!p) continue;
     if (errors::Error err = ExecutePackage(outDir, *p)) errs.push_back(err);
   }
+  byPackage_ = nullptr;
   if (errs.empty()) return {};
   return fmt::Errorf("some packages had errors:\n%v\n", JoinLines(errs2strings(errs)));
 }
@@ -98,9 +109,7 @@ errors::Error Context::ExecutePackage(std::string_view outDir, Package& p) {
   if (!Within(outDir, dir)) {
     return fmt::Errorf("package path %q leads outside the output base %q", pkgPath, outDir);
   }
-  Context packageContext = filteredBy([&p](Context* c, const types::Type* t) {
-    return p.Filter(c, t);
-  });
+  Context packageContext = PackageContext(p);
   MkdirAll(dir);  // a failure shows when a file is written into it
 
   std::map<std::string, File> files;
@@ -167,6 +176,15 @@ errors::Error Context::ExecutePackage(std::string_view outDir, Package& p) {
   }
   if (errs.empty()) return {};
   return fmt::Errorf("errors in package %q:\n%v\n", pkgPath, JoinLines(errs2strings(errs)));
+}
+
+Context Context::PackageContext(Package& p) {
+  std::optional<std::string> only = byPackage_ ? p.TypesOfPackage() : std::nullopt;
+  if (!only) {
+    return filteredBy([&p](Context* c, const types::Type* t) { return p.Filter(c, t); });
+  }
+  auto it = byPackage_->find(*only);
+  return withOrder(it == byPackage_->end() ? std::vector<types::Type*>{} : it->second);
 }
 
 errors::Error Context::executeBody(Writer* w, Generator& g) {

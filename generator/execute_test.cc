@@ -215,6 +215,76 @@ TEST(GeneratorExecute, NamersReachOnlyTheirGenerator) {
   EXPECT_EQ(fx.ctx->Namers.count("raw"), 0u);
 }
 
+// A package keeping the types of one path gets the same Order, in the same
+// order, whether the engine reads it from its index or asks a filter.
+TEST(GeneratorExecute, TypesOfPackageMatchesFilter) {
+  auto loader = std::make_shared<FakeLoader>();
+  loader->fill = [](types::Universe* u) {
+    for (const char* n : {"Z", "B", "M", "A"}) {
+      u->Type({"x/a", n, ""});
+      u->Type({"x/ab", n, ""});
+      u->Type({"x/a/b", n, ""});
+    }
+    u->Function({"x/a", "F", ""});
+  };
+  auto c = NewContext(loader, {{"public", std::make_shared<ByName>()}}, "public");
+  ASSERT_TRUE(c.ok());
+  Context& root = **c;
+  auto ft = std::make_shared<DefaultFileType>();
+  ft->Format = FakeFormat;
+  ft->Assemble = assembleGolangFile;
+  root.FileTypes["golang"] = ft;
+  const std::string out = testing::TempDir("typesof");
+
+  struct Case {
+    std::string path;
+    bool indexed;  // TypesOf, else an equivalent FilterFunc
+  };
+  const Case cases[] = {{"x/a", true}, {"x/a", false}, {"x/a/b", true}, {"x/none", true},
+                        {"x/ab", false}, {"", true}};
+  Packages pkgs;
+  std::vector<std::shared_ptr<RecordingGen>> gens;
+  int filterCalls = 0;
+  for (const Case& k : cases) {
+    auto g = std::make_shared<RecordingGen>("g");
+    auto p = std::make_shared<DefaultPackage>();
+    p->PackageName = "p";
+    p->PackagePath = "o" + std::to_string(gens.size());
+    p->GeneratorList = {g};
+    if (k.indexed) {
+      p->TypesOf = k.path;
+    } else {
+      p->FilterFunc = [&filterCalls, path = k.path](Context*, const types::Type* t) {
+        filterCalls++;
+        return t->Name.Package == path;
+      };
+    }
+    gens.push_back(g);
+    pkgs.push_back(p);
+  }
+  ASSERT_FALSE(root.ExecutePackages(out, pkgs));
+  EXPECT_EQ(filterCalls, 2 * int(root.Order.size()));
+  // Each package's types as the filter would keep them, from the root Order.
+  for (size_t i = 0; i < std::size(cases); i++) {
+    std::vector<std::string> want;
+    for (types::Type* t : root.Order)
+      if (t->Name.Package == cases[i].path) want.push_back(t->Name.Name);
+    EXPECT_EQ(gens[i]->seen, want) << cases[i].path;
+  }
+  EXPECT_EQ(gens[0]->seen, (std::vector<std::string>{"A", "B", "F", "M", "Z"}));
+  EXPECT_TRUE(gens[3]->seen.empty());
+
+  // ExecutePackage alone has no index and asks Filter.
+  auto g = std::make_shared<RecordingGen>("g");
+  auto p = std::make_shared<DefaultPackage>();
+  p->PackageName = "p";
+  p->PackagePath = "alone";
+  p->GeneratorList = {g};
+  p->TypesOf = "x/a/b";
+  ASSERT_FALSE(root.ExecutePackage(out, *p));
+  EXPECT_EQ(g->seen, (std::vector<std::string>{"A", "B", "M", "Z"}));
+}
+
 TEST(GeneratorExecute, NoGeneratorsMakesDirectoryOnly) {
   Fixture fx("nogen");
   ASSERT_FALSE(fx.ctx->ExecutePackage(fx.out, *fx.Pkg("a/b", {})));

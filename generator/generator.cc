@@ -12,7 +12,7 @@ errors::Result<types::Package*> Context::AddDirectory(std::string_view path) {
   return builder_->AddDirectoryTo(path, Universe.get());
 }
 
-Context Context::filteredBy(const TypeFilter& f) {
+Context Context::withOrder(std::vector<types::Type*> order) const {
   Context c;
   c.Namers = Namers;
   c.Universe = Universe;
@@ -20,11 +20,16 @@ Context Context::filteredBy(const TypeFilter& f) {
   c.FileTypes = FileTypes;
   c.Verify = Verify;
   c.builder_ = builder_;
-  c.Order.reserve(Order.size());
-  for (types::Type* t : Order) {
-    if (f(this, t)) c.Order.push_back(t);
-  }
+  c.Order = std::move(order);
   return c;
+}
+
+Context Context::filteredBy(const TypeFilter& f) {
+  std::vector<types::Type*> kept;
+  for (types::Type* t : Order) {
+    if (f(this, t)) kept.push_back(t);
+  }
+  return withOrder(std::move(kept));
 }
 
 Context* Context::addNameSystems(const std::optional<namer::NameSystems>& namers,

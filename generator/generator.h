@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "namer/namer.h"
@@ -93,6 +94,11 @@ class Package {
   virtual std::string Name() = 0;
   // The output package path, below the output base.
   virtual std::string Path() = 0;
+  // An import path when Filter keeps exactly the types declared in that
+  // package and has no other effect: ExecutePackages then takes them from
+  // an index of the root Order built once per run instead of calling Filter
+  // for every type. None (the default): Filter is called for every type.
+  virtual std::optional<std::string> TypesOfPackage() { return std::nullopt; }
 };
 
 // The output packages, in execution order.
@@ -156,8 +162,15 @@ class Context {
       std::shared_ptr<Loader> b, const namer::NameSystems& nameSystems,
       std::string_view canonicalOrderName);
   errors::Error executeBody(Writer* w, Generator& g);
+  // The root context filtered by p's Filter, or by its index bucket.
+  Context PackageContext(Package& p);
+  // A copy of every field but Order, which is given.
+  Context withOrder(std::vector<types::Type*> order) const;
 
   std::shared_ptr<Loader> builder_;
+  // The root Order bucketed by package path, kept in order; set only while
+  // ExecutePackages runs.
+  const std::unordered_map<std::string_view, std::vector<types::Type*>>* byPackage_ = nullptr;
 };
 
 // The root context of a run: the loader's universe and inputs, the name

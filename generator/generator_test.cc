@@ -59,6 +59,17 @@ TEST(GeneratorDefaultPackage, GeneratorsAndFilter) {
   EXPECT_TRUE(p.Filter(&c, t));
   p.FilterFunc = [](Context*, const types::Type* t) { return t->Name.Package == "b"; };
   EXPECT_FALSE(p.Filter(&c, t));
+
+  // TypesOf keeps the types of one package, unless FilterFunc overrides it.
+  types::Type* ab = u.Type({"a/b", "T", ""});
+  p.FilterFunc = nullptr;
+  p.TypesOf = "a";
+  EXPECT_TRUE(p.Filter(&c, t));
+  EXPECT_FALSE(p.Filter(&c, ab));
+  EXPECT_EQ(p.TypesOfPackage(), std::optional<std::string>("a"));
+  p.FilterFunc = [](Context*, const types::Type*) { return false; };
+  EXPECT_FALSE(p.Filter(&c, t));
+  EXPECT_EQ(p.TypesOfPackage(), std::nullopt);
 }
 
 TEST(GeneratorDefaultGen, Defaults) {
