@@ -3,6 +3,7 @@
 // values are copied in blocks that declare their own in and out.
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "examples/twinforge/generators/deepcopy.h"
 #include "jotter/jotter.h"
@@ -67,9 +68,14 @@ void checkInterface(const types::Type* iface, std::string_view what, const types
 // before any GOPATH entry, and nothing generates methods there.
 bool inGoroot(const std::string& pkgPath) {
   static const std::string root = build::Default().GOROOT;
+  static std::unordered_map<std::string, bool> known;  // generation is single-threaded
   if (root.empty() || pkgPath.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::is_directory(root + "/src/" + pkgPath, ec);
+  auto [it, fresh] = known.try_emplace(pkgPath, false);
+  if (fresh) {
+    std::error_code ec;
+    it->second = std::filesystem::is_directory(root + "/src/" + pkgPath, ec);
+  }
+  return it->second;
 }
 
 // text with every "$.name$" made name: the member snippets' one action,
