@@ -187,6 +187,10 @@ TEST(TwinforgeFatal, UserSourceAndSettingErrors) {
        "package p\ntype B[T any] struct{ P *T }\ntype T struct{ X B[int] }\n", {},
        "DeepCopy of member X of example.com/f/p.T is unsupported: type example.com/f/p.B[int] has "
        "no DeepCopyInto method."},
+      {"member type that does not opt in", "",
+       "package p\n// +cvn:twinforge=true\ntype T struct{ U U }\n\n\ntype U struct{ P *int }\n", {},
+       "DeepCopy of member U of example.com/f/p.T is unsupported: type example.com/f/p.U has no "
+       "DeepCopyInto method."},
       {"generic type asked for", "",
        "package p\n// +cvn:twinforge=true\ntype B[T any] struct{ P *T }\n", {},
        "Type example.com/f/p.B[T interface{}] requests deepcopy generation but is not copyable"},

@@ -106,10 +106,17 @@ void put(generator::SnippetWriter& sw, std::string_view text) {
 void genDeepCopy::checkStructCopy(const types::Type* e, std::string_view what,
                                   const types::Type* from) const {
   // e has no copy method of its own (the caller looked); it gets generated
-  // ones only when copyable and outside the Go root. An anonymous struct,
+  // ones only when copyable, outside the Go root and, in this package,
+  // selected. An anonymous struct,
   // an unexported, opted-out or generic type, time.Time and the like would
   // give code that cannot compile.
-  if (copyableType(e) && !inGoroot(e->Name.Package)) return;
+  bool generated = copyableType(e) && !inGoroot(e->Name.Package);
+  if (generated && e->Name.Package == targetPackage_ && !allTypes_) {
+    // In the package being written only the types that opt in get methods.
+    std::optional<enabledTagValue> tag = extractEnabledTypeTag(e);
+    generated = tag && tag->value == "true";
+  }
+  if (generated) return;
   jotter::Fatalf("DeepCopy of %s of %v is unsupported: type %v has no DeepCopyInto method.", what,
                  from->String(), e->String());
 }
