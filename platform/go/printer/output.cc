@@ -13,32 +13,16 @@ SrcPos Lines::At(token::Pos p) const {
   if (p == token::NoPos || starts.empty()) return {};
   int off = int(p - base);
   if (off < 0 || off > size) return {};
-  // Gallop from the line of the last lookup: most lookups land on it or
-  // near it, so a search over the whole table is rare.
-  const size_t n = starts.size();
-  size_t lo, hi;  // starts[lo] <= off, and hi == n or off < starts[hi]
-  size_t h = std::min(hint, n - 1);
-  if (starts[h] <= off) {
-    lo = h;
-    hi = h + 1;
-    for (size_t step = 1; hi < n && starts[hi] <= off; step *= 2) {
-      lo = hi;
-      hi = std::min(n, lo + step);
-    }
+  size_t h = hint;
+  int line;
+  if (h < starts.size() && starts[h] <= off && (h + 1 == starts.size() || off < starts[h + 1])) {
+    line = int(h) + 1;
+  } else if (h + 1 < starts.size() && starts[h + 1] <= off &&
+             (h + 2 == starts.size() || off < starts[h + 2])) {
+    line = int(h) + 2;
   } else {
-    hi = h;
-    lo = 0;
-    for (size_t step = 1; hi > 0; step *= 2) {
-      size_t next = hi > step ? hi - step : 0;
-      if (starts[next] <= off) {
-        lo = next;
-        break;
-      }
-      hi = next;
-    }
+    line = int(std::upper_bound(starts.begin(), starts.end(), off) - starts.begin());
   }
-  int line = int(std::upper_bound(starts.begin() + long(lo), starts.begin() + long(hi), off) -
-                 starts.begin());
   hint = size_t(line - 1);
   return SrcPos{off, line, off - starts[line - 1] + 1};
 }
