@@ -191,6 +191,12 @@ TEST(TwinforgeFatal, UserSourceAndSettingErrors) {
        "package p\n// +cvn:twinforge=true\ntype T struct{ U U }\n\n\ntype U struct{ P *int }\n", {},
        "DeepCopy of member U of example.com/f/p.T is unsupported: type example.com/f/p.U has no "
        "DeepCopyInto method."},
+      {"DeepCopy only, of a type that does not opt in", "",
+       "package p\n// +cvn:twinforge=true\ntype T struct{ S []U }\n\n\ntype U struct{ P *int }\n"
+       "func (u *U) DeepCopy() *U { return u }\n",
+       {},
+       "DeepCopy of a slice element of []example.com/f/p.U is unsupported: type example.com/f/p.U "
+       "has no DeepCopyInto method."},
       {"generic type asked for", "",
        "package p\n// +cvn:twinforge=true\ntype B[T any] struct{ P *T }\n", {},
        "Type example.com/f/p.B[T interface{}] requests deepcopy generation but is not copyable"},

@@ -216,6 +216,7 @@ void genDeepCopy::doSlice(const types::Type* t, generator::SnippetWriter& sw) {
   const types::Type* ue = underlyingType(e);
   put(sw, "*out = make(" + raw_->Name(t) + ", len(*in))\n");
   if (hasCopyMethod(e)) {
+    if (!deepCopyIntoMethodOrDie(e)) checkStructCopy(e, "a slice element", t);
     put(sw, "for i := range *in {\n");
     put(sw, "(*in)[i].DeepCopyInto(&(*out)[i])\n");
     put(sw, "}\n");
@@ -264,6 +265,7 @@ void genDeepCopy::doStruct(const types::Type* t, generator::SnippetWriter& sw) {
         put(sw, named("x := in.$.name$.DeepCopy()\n", m.Name));
         put(sw, named("out.$.name$ = &x\n", m.Name));
       } else {
+        if (!deepCopyIntoMethodOrDie(f)) checkStructCopy(f, "member " + m.Name, t);
         put(sw, named("in.$.name$.DeepCopyInto(&out.$.name$)\n", m.Name));
       }
     } else if (uf->Kind == types::Builtin) {
