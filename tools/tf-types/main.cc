@@ -45,15 +45,15 @@ struct Loader {
   token::FileSet fset;
   build::Context ctxt = build::Default();
   std::string cwd;
-  std::map<std::string, types::Package*> pkgs;  // by import path; null: in progress
-  std::map<std::string, types::Package*> stdPkgs;  // standard library, by the path asked
-  std::vector<std::unique_ptr<types::Package>> owned;
+  std::map<std::string, gotypes::Package*> pkgs;  // by import path; null: in progress
+  std::map<std::string, gotypes::Package*> stdPkgs;  // standard library, by the path asked
+  std::vector<std::unique_ptr<gotypes::Package>> owned;
   std::vector<std::unique_ptr<ast::File>> files;
   int errors = 0;
 
   // Loads the package of path as imported from the directory dir (vendor
   // directories are searched from there, as go/build does).
-  errors::Result<types::Package*> Load(const std::string& path, const std::string& dir) {
+  errors::Result<gotypes::Package*> Load(const std::string& path, const std::string& dir) {
     double start = Now();
     double outerNested = phases.nested;
     phases.nested = 0;
@@ -62,7 +62,7 @@ struct Loader {
     return r;
   }
 
-  errors::Result<types::Package*> LoadTimed(const std::string& path, const std::string& dir) {
+  errors::Result<gotypes::Package*> LoadTimed(const std::string& path, const std::string& dir) {
     // A standard-library path names one package from every importer, so
     // it is located once (vendored and other paths depend on the importer).
     if (auto s = stdPkgs.find(path); s != stdPkgs.end()) {
@@ -93,7 +93,7 @@ struct Loader {
 
   // Checks a package with its in-package test files, apart from the
   // package that importers see.
-  errors::Result<types::Package*> LoadWithTests(const std::string& path) {
+  errors::Result<gotypes::Package*> LoadWithTests(const std::string& path) {
     errors::Result<build::Package> bp = ctxt.Import(path, cwd, 0);
     if (!bp.ok()) return bp.error();
     std::vector<std::string> names = bp->GoFiles;
@@ -101,7 +101,7 @@ struct Loader {
     return CheckFiles(*bp, names);
   }
 
-  errors::Result<types::Package*> CheckFiles(const build::Package& bp,
+  errors::Result<gotypes::Package*> CheckFiles(const build::Package& bp,
                                              const std::vector<std::string>& names) {
     std::vector<ast::File*> list;
     double t0 = Now();
@@ -114,63 +114,63 @@ struct Loader {
       files.push_back(std::move(r.file));
     }
     phases.parse += Now() - t0;
-    types::Config conf;
-    types::SetGcSizes(&conf, ctxt.GOARCH);
+    gotypes::Config conf;
+    gotypes::SetGcSizes(&conf, ctxt.GOARCH);
     std::string from = bp.Dir;
     conf.importer = [this, from](const std::string& p) { return Load(p, from); };
     conf.error = [this](const errors::Error&) { errors++; };
     double c0 = Now();
     double outerNested = phases.nested;
     phases.nested = 0;
-    auto checked = types::Check(conf, bp.ImportPath, &fset, list);
+    auto checked = gotypes::Check(conf, bp.ImportPath, &fset, list);
     phases.check += Now() - c0 - phases.nested;
     phases.nested = outerNested;
-    types::Package* pkg = checked.value().get();
+    gotypes::Package* pkg = checked.value().get();
     owned.push_back(std::move(checked.value()));
     return pkg;
   }
 };
 
-void Print(std::string* out, types::Package* p) {
+void Print(std::string* out, gotypes::Package* p) {
   const std::string& path = p->Path();
   for (std::string_view name : p->scope()->Names()) {
-    types::Object* obj = p->scope()->Lookup(name);
-    auto line = [&](const char* kind, std::string_view n, types::Type* t) {
+    gotypes::Object* obj = p->scope()->Lookup(name);
+    auto line = [&](const char* kind, std::string_view n, gotypes::Type* t) {
       *out += path;
       *out += '\t';
       *out += kind;
       *out += '\t';
       *out += n;
       *out += '\t';
-      types::WriteType(out, t);
+      gotypes::WriteType(out, t);
     };
     switch (obj->kind) {
-      case types::ObjKind::Const:
+      case gotypes::ObjKind::Const:
         line("const", name, obj->type);
         *out += '\t';
-        *out += constant::ExactString(obj->As<types::Const>()->val);
+        *out += constant::ExactString(obj->As<gotypes::Const>()->val);
         break;
-      case types::ObjKind::Var: line("var", name, obj->type); break;
-      case types::ObjKind::Func: line("func", name, obj->type); break;
-      case types::ObjKind::TypeName: {
+      case gotypes::ObjKind::Var: line("var", name, obj->type); break;
+      case gotypes::ObjKind::Func: line("func", name, obj->type); break;
+      case gotypes::ObjKind::TypeName: {
         // As go/types has it, a type name whose type is basic (or invalid)
         // in a package is an alias.
-        bool basic = obj->type && obj->type->kind() == types::TypeKind::Basic;
-        if (obj->As<types::TypeName>()->isAlias || basic) {
+        bool basic = obj->type && obj->type->kind() == gotypes::TypeKind::Basic;
+        if (obj->As<gotypes::TypeName>()->isAlias || basic) {
           line("alias", name, obj->type);
           break;
         }
         line("type", name, obj->type);
         *out += '\t';
-        types::WriteType(out, types::Underlying(obj->type));
-        if (auto* n = obj->type ? obj->type->As<types::Named>() : nullptr) {
-          for (types::Func* m : n->methods) {
+        gotypes::WriteType(out, gotypes::Underlying(obj->type));
+        if (auto* n = obj->type ? obj->type->As<gotypes::Named>() : nullptr) {
+          for (gotypes::Func* m : n->methods) {
             *out += '\n';
             std::string mname = std::string(name) + "." + std::string(m->name);
             line("method", mname, m->type);
             *out += '\t';
             auto* sig = m->sig();
-            types::WriteType(out, sig && sig->recv ? sig->recv->type : nullptr);
+            gotypes::WriteType(out, sig && sig->recv ? sig->recv->type : nullptr);
           }
         }
         break;
@@ -216,11 +216,11 @@ int main(int argc, char** argv) {
       parser::ParseResult pr = parser::ParseFileFromDisk(&l.fset, path, parser::ParseComments |
                                                          parser::SkipFuncBodies);
       if (!pr.file) continue;
-      types::Config conf;
-      types::SetGcSizes(&conf, l.ctxt.GOARCH);
+      gotypes::Config conf;
+      gotypes::SetGcSizes(&conf, l.ctxt.GOARCH);
       conf.importer = [&l](const std::string& p) { return l.Load(p, l.cwd); };
       conf.error = [&l](const errors::Error&) { l.errors++; };
-      auto checked = types::Check(conf, "file", &l.fset, {pr.file.get()});
+      auto checked = gotypes::Check(conf, "file", &l.fset, {pr.file.get()});
       if (!quiet) Print(&out, checked.value().get());
       l.files.push_back(std::move(pr.file));
       l.owned.push_back(std::move(checked.value()));

@@ -2,7 +2,7 @@
 #include "platform/fmt/fmt.h"
 #include "platform/go/types/check.h"
 
-namespace types {
+namespace gotypes {
 
 namespace {
 
@@ -228,4 +228,4 @@ Operand Checker::CallBuiltin(const ast::CallExpr* e, BuiltinId id) {
   return Bad();
 }
 
-}  // namespace types
+}  // namespace gotypes

@@ -10,7 +10,7 @@
 
 #include "platform/go/types/types.h"
 
-namespace types {
+namespace gotypes {
 
 // Where a package-level object is declared.
 struct DeclInfo {
@@ -178,6 +178,6 @@ inline bool HasInfo(Type* t, uint8_t info) {
   return b && (b->info & info);
 }
 
-}  // namespace types
+}  // namespace gotypes
 
 #endif  // TWINFORGE_PLATFORM_GO_TYPES_CHECK_H_

@@ -4,7 +4,7 @@
 #include "platform/fmt/fmt.h"
 #include "platform/go/types/check.h"
 
-namespace types {
+namespace gotypes {
 
 void Checker::Error(token::Pos pos, const std::string& msg) {
   std::string text = msg;
@@ -627,4 +627,4 @@ errors::Result<std::unique_ptr<Package>> Check(const Config& conf, const std::st
   return errors::Result<std::unique_ptr<Package>>(std::move(pkg), err);
 }
 
-}  // namespace types
+}  // namespace gotypes

@@ -4,7 +4,7 @@
 #include "platform/fmt/fmt.h"
 #include "platform/go/types/check.h"
 
-namespace types {
+namespace gotypes {
 
 namespace {
 
@@ -743,4 +743,4 @@ Operand Checker::Call(const ast::CallExpr* e) {
   return MakeValue(Operand::Value, sig->results, e);
 }
 
-}  // namespace types
+}  // namespace gotypes

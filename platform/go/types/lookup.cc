@@ -3,7 +3,7 @@
 
 #include "platform/go/types/check.h"
 
-namespace types {
+namespace gotypes {
 
 namespace {
 
@@ -215,4 +215,4 @@ bool SetGcSizes(Config* conf, std::string_view goarch) {
   return false;
 }
 
-}  // namespace types
+}  // namespace gotypes

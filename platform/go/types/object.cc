@@ -4,7 +4,7 @@
 
 #include "platform/go/types/types.h"
 
-namespace types {
+namespace gotypes {
 
 std::string Object::Id() const {
   std::string id;
@@ -60,4 +60,4 @@ void* Arena::Allocate(size_t size, size_t align) {
 Package::Package(std::string path, std::string name)
     : name_(std::move(name)), path_(std::move(path)), scope_(Universe()) {}
 
-}  // namespace types
+}  // namespace gotypes

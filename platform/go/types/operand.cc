@@ -2,7 +2,7 @@
 #include "platform/fmt/fmt.h"
 #include "platform/go/types/check.h"
 
-namespace types {
+namespace gotypes {
 
 bool IsUnsafePointer(Type* t) {
   Named* n = t ? t->As<Named>() : nullptr;
@@ -150,4 +150,4 @@ void Checker::DefaultOperand(Operand* x) {
   x->type = d;
 }
 
-}  // namespace types
+}  // namespace gotypes

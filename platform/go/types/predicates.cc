@@ -3,7 +3,7 @@
 
 #include "platform/go/types/types.h"
 
-namespace types {
+namespace gotypes {
 
 namespace {
 constexpr int kMaxDepth = 200;
@@ -169,4 +169,4 @@ bool IdenticalDepth(Type* x, Type* y, int depth) {
 
 bool Identical(Type* x, Type* y) { return IdenticalDepth(x, y, 0); }
 
-}  // namespace types
+}  // namespace gotypes

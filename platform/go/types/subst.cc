@@ -1,7 +1,7 @@
 // Substitution of type arguments for type parameters, and instances.
 #include "platform/go/types/types.h"
 
-namespace types {
+namespace gotypes {
 
 namespace {
 
@@ -192,4 +192,4 @@ Named* Instantiate(Named* origin, const std::vector<Type*>& targs, Arena* arena)
   return n;
 }
 
-}  // namespace types
+}  // namespace gotypes

@@ -25,7 +25,7 @@
 #include "platform/go/constant/constant.h"
 #include "platform/go/token/token.h"
 
-namespace types {
+namespace gotypes {
 
 class Package;
 class Object;
@@ -440,6 +440,6 @@ void WriteType(std::string* out, Type* t);
 // The printed form of a signature without "func".
 std::string SignatureString(Signature* s);
 
-}  // namespace types
+}  // namespace gotypes
 
 #endif  // TWINFORGE_PLATFORM_GO_TYPES_TYPES_H_

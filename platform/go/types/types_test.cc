@@ -9,7 +9,7 @@
 
 #include "platform/go/parser/parser.h"
 
-namespace types {
+namespace gotypes {
 namespace {
 
 // Checks in-memory packages; imports resolve among them by path.
@@ -479,4 +479,4 @@ type I interface{ M(); N() I; Number }
 }
 
 }  // namespace
-}  // namespace types
+}  // namespace gotypes

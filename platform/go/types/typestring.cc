@@ -6,7 +6,7 @@
 #include "platform/fmt/fmt.h"
 #include "platform/go/types/types.h"
 
-namespace types {
+namespace gotypes {
 
 namespace {
 
@@ -48,7 +48,7 @@ struct Writer {
     out->push_back(']');
   }
 
-  void TypeName(const types::TypeName* obj);
+  void TypeName(const gotypes::TypeName* obj);
 
   void TupleOf(Tuple* t, bool variadic) {
     out->push_back('(');
@@ -234,7 +234,7 @@ struct Writer {
   }
 };
 
-void Writer::TypeName(const types::TypeName* obj) {
+void Writer::TypeName(const gotypes::TypeName* obj) {
   if (obj->pkg) {
     *out += obj->pkg->Path();
     out->push_back('.');
@@ -262,4 +262,4 @@ std::string SignatureString(Signature* s) {
   return out;
 }
 
-}  // namespace types
+}  // namespace gotypes

@@ -4,7 +4,7 @@
 #include "platform/fmt/fmt.h"
 #include "platform/go/types/check.h"
 
-namespace types {
+namespace gotypes {
 
 Object* Checker::LookupIdent(const ast::Ident* id) {
   Object* obj = scope_ ? scope_->LookupParent(id->Name) : pkg_->scope()->LookupParent(id->Name);
@@ -439,4 +439,4 @@ Signature* Checker::FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* 
   return sig;
 }
 
-}  // namespace types
+}  // namespace gotypes

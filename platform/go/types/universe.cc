@@ -1,7 +1,7 @@
 // The predeclared names.
 #include "platform/go/types/types.h"
 
-namespace types {
+namespace gotypes {
 
 namespace {
 
@@ -118,4 +118,4 @@ Basic* UniverseRune() { return U().runeType; }
 Type* UniverseError() { return U().errorType; }
 Interface* UniverseAny() { return U().any; }
 
-}  // namespace types
+}  // namespace gotypes
