@@ -9,7 +9,7 @@
 
 namespace printer {
 
-SrcPos Lines::At(token::Pos p) const {
+SrcPos Lines::Search(token::Pos p) const {
   if (p == token::NoPos || starts.empty()) return {};
   int off = int(p - base);
   if (off < 0 || off > size) return {};

@@ -38,7 +38,17 @@ struct Lines {
   mutable size_t hint = 0;  // last line index found: lookups are mostly local
 
   static Lines Of(const ast::File& f);
-  SrcPos At(token::Pos p) const;
+  // Positions on the line of the last lookup are answered here; the rest
+  // by a search of the table.
+  SrcPos At(token::Pos p) const {
+    const int off = int(p - base);
+    const size_t h = hint;
+    if (p != token::NoPos && off >= 0 && off <= size && h < starts.size() && starts[h] <= off &&
+        (h + 1 == starts.size() || off < starts[h + 1]))
+      return SrcPos{off, int(h) + 1, off - starts[h] + 1};
+    return Search(p);
+  }
+  SrcPos Search(token::Pos p) const;
   int Line(token::Pos p) const { return At(p).line; }
   int LineCount() const { return int(starts.size()); }
   // The position of the first byte of line (1-based).
