@@ -134,7 +134,10 @@ void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
   output_.append(s);
   int nlines = 0;
   size_t li = 0;
-  if (is_lit || s.size() > 2) {  // tokens and short names hold no line breaks
+  // Tokens and short names hold no line breaks; longer text is searched
+  // for them by memchr before it is walked.
+  if ((is_lit || s.size() > 2) && !s.empty() && (std::memchr(s.data(), '\n', s.size()) ||
+                                   std::memchr(s.data(), '\f', s.size()))) {
     for (size_t i = 0; i < s.size(); i++) {
       if (s[i] == '\n' || s[i] == '\f') {
         nlines++;
