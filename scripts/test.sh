@@ -3,17 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-pkgs="cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev golang-go golang-golang-x-tools ccache git"
-missing=""
-for p in $pkgs; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
-fi
+./scripts/deps.sh
 
 build="${BUILD_DIR:-build}"
 # The Go toolchain is the oracle of many tests; give it a cache even where
