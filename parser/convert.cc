@@ -146,7 +146,7 @@ const ast::CommentGroup* Builder::priorCommentLines(token::Pos pos, int64_t n) c
 }
 
 const ast::CommentGroup* Builder::commentGroupAt(const fileLine& key) const {
-  auto it = endLineToCommentGroup.find(std::string(key.file));
+  auto it = endLineToCommentGroup.find(key.file);
   if (it == endLineToCommentGroup.end()) return nullptr;
   const lineIndex& idx = it->second;
   if (key.line >= 0 && key.line < int64_t(idx.dense.size()) && idx.dense[key.line])
@@ -169,7 +169,11 @@ std::vector<std::string> Builder::memberCommentLines(token::Pos pos) const {
 
 types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
                                gotypes::Type* t) {
-  if (!t) return u->Type(types::Name{"", "invalid type", ""});
+  if (!t) {
+    types::Type* out = u->Type(types::Name{"", "invalid type", ""});
+    if (out->Kind.empty()) out->Kind = types::Unsupported;
+    return out;
+  }
   if (auto* b = t->As<gotypes::Basic>()) {
     types::Type* out = u->Type(types::Name{"", basicName(b), ""});
     if (out->Kind.empty()) out->Kind = types::Unsupported;
@@ -251,8 +255,10 @@ types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
                     under->As<gotypes::Map>())) {
         out->Kind = types::Alias;
         out->Underlying = walkType(u, nullptr, under);
-      } else {
+      } else if (under) {
         walkType(u, &out->Name, under);
+      } else {
+        out->Kind = types::Unsupported;  // nothing known beneath the name
       }
       if (!out->Methods.empty()) return out;
       for (gotypes::Func* m : n->methods) {

@@ -105,6 +105,11 @@ func F() {}
 /* Block
    comment */
 type Blocked int
+
+// Opens a group.
+type (
+	Alone int
+)
 )"}});
   types::Universe u = Load({"c"});
   types::Package* p = u.Package("c");
@@ -117,6 +122,8 @@ type Blocked int
       {"Second", "", "Own."},
       {"Third", "", ""},
       {"Blocked", " Block|   comment", ""},
+      // The group above the opening line ends two lines above Alone.
+      {"Alone", "", "Opens a group."},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(p->Has(c.name)) << c.name;

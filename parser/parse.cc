@@ -24,9 +24,16 @@
 namespace parser {
 namespace {
 
+// An errno's text as Go's os package words it: "no such file or directory".
+std::string errnoText(int e) {
+  std::string t = strerror(e);
+  if (!t.empty() && t[0] >= 'A' && t[0] <= 'Z') t[0] = char(t[0] - 'A' + 'a');
+  return t;
+}
+
 errors::Result<std::string> readFile(const std::string& name) {
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errors::New(fmt::Sprintf("open %s: %s", name, strerror(errno)));
+  if (fd < 0) return errors::New(fmt::Sprintf("open %s: %s", name, errnoText(errno)));
   struct stat st;
   std::string out;
   if (fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(size_t(st.st_size) + 1);
@@ -52,7 +59,7 @@ errors::Result<std::string> readFile(const std::string& name) {
     if (errno == EINTR) continue;
     int e = errno;
     close(fd);
-    return errors::New(fmt::Sprintf("read %s: %s", name, strerror(e)));
+    return errors::New(fmt::Sprintf("read %s: %s", name, errnoText(e)));
   }
   close(fd);
   return out;
@@ -61,7 +68,7 @@ errors::Result<std::string> readFile(const std::string& name) {
 errors::Result<std::string> workingDirectory() {
   std::string buf(4096, '\0');
   while (!getcwd(buf.data(), buf.size())) {
-    if (errno != ERANGE) return errors::New(fmt::Sprintf("getwd: %s", strerror(errno)));
+    if (errno != ERANGE) return errors::New(fmt::Sprintf("getwd: %s", errnoText(errno)));
     buf.resize(buf.size() * 2);
   }
   buf.resize(strlen(buf.c_str()));

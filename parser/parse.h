@@ -152,7 +152,12 @@ class Builder {
     std::vector<const ast::CommentGroup*> dense;  // by line
     std::unordered_map<int64_t, const ast::CommentGroup*> sparse;
   };
-  std::unordered_map<std::string, lineIndex> endLineToCommentGroup;
+  // Looked up by string_view, so that a lookup copies no file name.
+  struct nameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, lineIndex, nameHash, std::equal_to<>> endLineToCommentGroup;
   std::unordered_map<importPathString, std::set<std::string>> importGraph;
 
   int importDepth_ = 0;         // nesting of importPackage through the importer

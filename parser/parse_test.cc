@@ -110,7 +110,9 @@ TEST_F(LoadTest, UnreadableFileAndLostWorkingDirectory) {
   // The location comes from the cache, so the file is read again.
   errors::Error err = b->AddDir("gone");
   ASSERT_TRUE(err);
-  EXPECT_TRUE(StartsWith(err.Message(), "while loading \"" + gopath_ + "/src/gone/a.go\": open "));
+  // The read error is worded as Go's os package words it.
+  EXPECT_EQ(err.Message(), "while loading \"" + gopath_ + "/src/gone/a.go\": open " + gopath_ +
+                               "/src/gone/a.go: no such file or directory");
 
   std::filesystem::create_directories(root_ + "/doomed");
   std::filesystem::current_path(root_ + "/doomed");
