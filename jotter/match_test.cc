@@ -10,9 +10,12 @@
 #include <sstream>
 
 #include "jotter/internal.h"
+#include "tools/testing/oracle.h"
 
 namespace jotter {
 namespace {
+
+constexpr auto hex = testing_util::Hex;
 
 TEST(JotterMatch, Rules) {
   struct Case {
@@ -59,16 +62,6 @@ TEST(JotterMatch, Rules) {
   for (const char* p : {"a*", "a?", "a[", "a]", "a\\"}) EXPECT_FALSE(isLiteral(p));
 }
 
-std::string hex(std::string_view s) {
-  static const char d[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
-
 TEST(JotterMatch, AgreesWithGo) {
   const std::vector<std::string> patPieces = {
       "a", "b", "*", "?", "[", "]", "^", "-", "\\", "/", "é", "\xff", "a-b", "[a"};
@@ -82,19 +75,9 @@ TEST(JotterMatch, AgreesWithGo) {
     for (int k = rng() % 6; k > 0; k--) n += namePieces[rng() % namePieces.size()];
     cases.emplace_back(p, n);
   }
-  std::string in = ::testing::TempDir() + "matchref_in";
-  {
-    std::ofstream f(in, std::ios::binary);
-    for (const auto& [p, n] : cases) f << hex(p) << "\t" << hex(n) << "\n";
-  }
-  FILE* pipe = popen((std::string(MATCHREF) + " < " + in).c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string text;
-  char buf[1 << 16];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
-  pclose(pipe);
-  std::remove(in.c_str());
-  std::istringstream s(text);
+  std::vector<std::string> lines;
+  for (const auto& [p, n] : cases) lines.push_back(hex(p) + "\t" + hex(n));
+  std::istringstream s(testing_util::RunWithLines(MATCHREF, lines, "matchref_in"));
   size_t k = 0;
   int bad = 0, matched = 0;
   for (std::string line; std::getline(s, line) && k < cases.size(); k++) {

@@ -12,19 +12,12 @@
 
 #include "platform/flag/flag.h"
 #include "platform/flag/values.h"
+#include "tools/testing/oracle.h"
 
 namespace flag {
 namespace {
 
-std::string Hex(std::string_view s) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
+using testing_util::Hex;
 
 std::string HexList(const std::vector<std::string>& l) {
   std::string out = std::to_string(l.size()) + " ";
@@ -34,30 +27,7 @@ std::string HexList(const std::vector<std::string>& l) {
 
 // Runs the reference over the lines and returns its answer lines.
 std::vector<std::string> Reference(const std::vector<std::string>& lines) {
-  char path[] = "/tmp/flagref-XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  {
-    std::ofstream in(path, std::ios::binary);
-    for (const std::string& l : lines) in << l << '\n';
-  }
-  std::string cmd = std::string(FLAGREF) + " < " + path;
-  std::vector<std::string> out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  std::string line;
-  for (int c; (c = std::fgetc(p)) != EOF;) {
-    if (c == '\n') {
-      out.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(static_cast<char>(c));
-    }
-  }
-  pclose(p);
-  std::remove(path);
-  return out;
+  return testing_util::SplitLines(testing_util::RunWithLines(FLAGREF, lines, "flagref_in"));
 }
 
 // Every string of up to max_len pieces drawn from pieces, sampled.

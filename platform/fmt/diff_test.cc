@@ -9,44 +9,20 @@
 #include <sstream>
 
 #include "platform/fmt/fmt.h"
+#include "tools/testing/oracle.h"
 
 namespace {
 
-std::string Hex(std::string_view s) {
-  static const char d[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
-
-std::string Unhex(std::string_view s) {
-  auto v = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-  std::string out;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) out += char(v(s[i]) << 4 | v(s[i + 1]));
-  return out;
-}
+using testing_util::Hex;
+using testing_util::Unhex;
 
 // Runs the Go reference on the lines and returns its decoded answers.
 std::vector<std::string> RunGo(const std::vector<std::string>& lines) {
-  std::string in = ::testing::TempDir() + "fmtref_in_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  {
-    std::ofstream f(in, std::ios::binary);
-    for (const auto& l : lines) f << l << '\n';
-  }
   std::vector<std::string> out;
-  FILE* p = popen((std::string(FMTREF) + " < " + in).c_str(), "r");
-  if (p == nullptr) return out;
-  std::string text;
-  char buf[1 << 16];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  pclose(p);
-  std::remove(in.c_str());
-  std::istringstream s(text);
-  for (std::string l; std::getline(s, l);) out.push_back(Unhex(l));
+  for (const std::string& l :
+       testing_util::SplitLines(testing_util::RunWithLines(FMTREF, lines, "fmtref_in"))) {
+    out.push_back(Unhex(l));
+  }
   return out;
 }
 

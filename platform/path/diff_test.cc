@@ -9,18 +9,11 @@
 #include <sstream>
 
 #include "platform/path/path.h"
+#include "tools/testing/oracle.h"
 
 namespace {
 
-std::string Hex(std::string_view s) {
-  static const char d[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
+using testing_util::Hex;
 
 TEST(PathDiff, AllShortPathsMatchGo) {
   // Every sequence of up to five pieces: covers rooted and relative forms,
@@ -51,22 +44,13 @@ TEST(PathDiff, AllShortPathsMatchGo) {
     cases.push_back({paths[i], paths[(i * 7) % paths.size()], ""});
     cases.push_back({"", paths[i], "../x"});
   }
-  std::string in = ::testing::TempDir() + "pathref_in_" + std::to_string(getpid());
-  {
-    std::ofstream f(in, std::ios::binary);
-    for (const auto& c : cases) {
-      for (size_t k = 0; k < c.size(); ++k) f << (k ? "\t" : "") << Hex(c[k]);
-      f << '\n';
-    }
+  std::vector<std::string> lines;
+  for (const auto& c : cases) {
+    std::string l;
+    for (size_t k = 0; k < c.size(); ++k) l += (k ? "\t" : "") + Hex(c[k]);
+    lines.push_back(std::move(l));
   }
-  FILE* p = popen((std::string(PATHREF) + " < " + in).c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string text;
-  char buf[1 << 16];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  pclose(p);
-  std::remove(in.c_str());
-  std::istringstream s(text);
+  std::istringstream s(testing_util::RunWithLines(PATHREF, lines, "pathref_in"));
   size_t k = 0;
   int bad = 0;
   for (std::string want; std::getline(s, want) && k < cases.size(); ++k) {

@@ -10,6 +10,7 @@
 
 #include "platform/fmt/fmt.h"
 #include "platform/text/template/template.h"
+#include "tools/testing/oracle.h"
 
 namespace {
 
@@ -116,22 +117,8 @@ struct Case {
   std::string name = "gen.cc:42";
 };
 
-std::string Hex(std::string_view s) {
-  static const char d[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
-
-std::string Unhex(std::string_view s) {
-  auto v = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-  std::string out;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) out += char(v(s[i]) << 4 | v(s[i + 1]));
-  return out;
-}
+using testing_util::Hex;
+using testing_util::Unhex;
 
 std::pair<std::string, std::string> Ours(const Case& c) {
   tmpl::Template t = tmpl::Template::New(c.name);
@@ -144,23 +131,12 @@ std::pair<std::string, std::string> Ours(const Case& c) {
 }
 
 void Compare(const std::vector<Case>& cases) {
-  std::string in = ::testing::TempDir() + "tmplref_in_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  {
-    std::ofstream f(in, std::ios::binary);
-    for (const auto& c : cases) {
-      f << Hex(c.name) << '\t' << Hex(c.left) << '\t' << Hex(c.right) << '\t' << Hex(c.option)
-        << '\t' << Hex(c.fixture) << '\t' << Hex(c.text) << '\n';
-    }
+  std::vector<std::string> lines;
+  for (const auto& c : cases) {
+    lines.push_back(Hex(c.name) + '\t' + Hex(c.left) + '\t' + Hex(c.right) + '\t' +
+                    Hex(c.option) + '\t' + Hex(c.fixture) + '\t' + Hex(c.text));
   }
-  FILE* p = popen((std::string(TMPLREF) + " < " + in).c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string text;
-  char buf[1 << 16];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  pclose(p);
-  std::remove(in.c_str());
-  std::istringstream s(text);
+  std::istringstream s(testing_util::RunWithLines(TMPLREF, lines, "tmplref_in"));
   size_t k = 0;
   for (std::string line; std::getline(s, line) && k < cases.size(); ++k) {
     size_t tab = line.find('\t');
