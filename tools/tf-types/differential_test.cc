@@ -36,14 +36,9 @@ std::string Tmp() {
   return dir;
 }
 
-// Builds the Go oracle once; empty when no Go toolchain is usable.
+// The Go oracle, built by the build; empty when it could not be built.
 const std::string& Oracle() {
-  static std::string bin = [] {
-    std::string b = Tmp() + "/gotypes-oracle";
-    std::string cmd = std::string("cd ") + TF_SOURCE_DIR + "/tools/gotypes-oracle && GO111MODULE=off "
-                      "GOCACHE=${GOCACHE:-" + Tmp() + "/gocache} go build -o " + b + " . 2>&1 && echo ok";
-    return Shell(cmd).find("ok") != std::string::npos ? b : std::string();
-  }();
+  static std::string bin = access(GOTYPES_ORACLE, X_OK) == 0 ? GOTYPES_ORACLE : "";
   return bin;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/testing/oracle.h"
+
 namespace constant {
 namespace {
 
@@ -132,25 +134,8 @@ std::string Eval(const std::string& line) {
 
 // Runs the Go oracle over all cases; empty when Go is not available.
 std::vector<std::string> RunOracle() {
-  std::string dir = ::testing::TempDir();
-  std::string in = dir + "/constoracle.in";
-  {
-    std::ofstream out(in);
-    for (const char* c : kCases) out << c << "\n";
-  }
-  std::string cmd = std::string("cd ") + TF_SOURCE_DIR +
-                    "/tools/gotypes-oracle/constoracle && GOFLAGS=-mod=mod GO111MODULE=off "
-                    "GOCACHE=${GOCACHE:-" + dir + "/gocache} go run main.go < " + in;
-  std::vector<std::string> lines;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return lines;
-  std::string cur;
-  for (int c; (c = fgetc(p)) != EOF;) {
-    if (c == '\n') { lines.push_back(cur); cur.clear(); }
-    else cur.push_back(char(c));
-  }
-  pclose(p);
-  return lines;
+  std::vector<std::string> cases(std::begin(kCases), std::end(kCases));
+  return testing_util::SplitLines(testing_util::RunWithLines(CONSTORACLE, cases, "constoracle_in"));
 }
 
 TEST(ConstantTest, MatchesGoConstant) {
