@@ -317,6 +317,33 @@ type I interface{ Self() I }
   EXPECT_EQ(p->Types["I"]->Methods["Self"]->Signature->Results[0], p->Types["I"]);
 }
 
+TEST_F(ConvertTest, AnonymousStructsWrittenAlikeShareTheFirstEntry) {
+  WriteSrc({{"an/an.go", R"(package an
+
+type A struct {
+	X struct {
+		// first
+		N int `json:"n"`
+	}
+}
+
+type B struct {
+	Y struct {
+		// second
+		N int `json:"n"`
+	}
+}
+)"}});
+  types::Universe u = Load({"an"});
+  types::Package* p = u.Package("an");
+  const types::Type* x = p->Types["A"]->Members[0].Type;
+  EXPECT_EQ(x, p->Types["B"]->Members[0].Type);
+  EXPECT_EQ(x->String(), "struct{N int \"json:\\\"n\\\"\"}");
+  ASSERT_EQ(x->Members.size(), 1u);
+  EXPECT_EQ(join(x->Members[0].CommentLines), "first");
+  EXPECT_EQ(x->Members[0].Tags, "json:\"n\"");
+}
+
 TEST_F(ConvertTest, AliasCommentsStayOffTheirTarget) {
   WriteSrc({{"a/a.go", R"(package a
 

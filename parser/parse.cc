@@ -77,7 +77,10 @@ errors::Result<std::string> workingDirectory() {
 
 // Comments kept and declaration errors reported. Function bodies are
 // skipped: the checker ignores them, and the comments inside them are still
-// recorded.
+// recorded. A skipped body is still scanned and its braces matched, so
+// lexical errors and unbalanced bodies fail the parse; only a grammar error
+// between balanced braces goes unreported (parsing every body would halve
+// the loader's speed).
 constexpr unsigned kParseMode = ParseComments | DeclarationErrors | SkipFuncBodies;
 
 }  // namespace
