@@ -115,6 +115,7 @@ class Lexer {
   bool LexNumber();
   bool ScanNumber();
   bool LexQuote();
+  bool LexQuoted(char32_t quote, const char* unterminated, ItemType t);
   bool LexRawQuote();
 
   std::string_view in_, left_, right_;
@@ -338,18 +339,7 @@ bool Lexer::LexFieldOrVariable(ItemType t) {
 }
 
 bool Lexer::LexChar() {
-  for (;;) {
-    char32_t r = Next();
-    if (r == '\\') {
-      r = Next();
-      if (r != kEOF && r != '\n') continue;
-    }
-    if (r == kEOF || r == '\n') return Errorf("unterminated character constant");
-    if (r == '\'') break;
-  }
-  Emit(ItemType::kCharConstant);
-  next_ = &Lexer::LexInsideAction;
-  return true;
+  return LexQuoted('\'', "unterminated character constant", ItemType::kCharConstant);
 }
 
 bool Lexer::LexNumber() {
@@ -400,16 +390,22 @@ bool Lexer::ScanNumber() {
 }
 
 bool Lexer::LexQuote() {
+  return LexQuoted('"', "unterminated quoted string", ItemType::kString);
+}
+
+// Scans to the closing quote past escapes; a newline or the end of input
+// first is the unterminated error.
+bool Lexer::LexQuoted(char32_t quote, const char* unterminated, ItemType t) {
   for (;;) {
     char32_t r = Next();
     if (r == '\\') {
       r = Next();
       if (r != kEOF && r != '\n') continue;
     }
-    if (r == kEOF || r == '\n') return Errorf("unterminated quoted string");
-    if (r == '"') break;
+    if (r == kEOF || r == '\n') return Errorf(unterminated);
+    if (r == quote) break;
   }
-  Emit(ItemType::kString);
+  Emit(t);
   next_ = &Lexer::LexInsideAction;
   return true;
 }
