@@ -1,15 +1,15 @@
 #include "platform/go/parser/parser.h"
 
 #include <pthread.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "platform/go/parser/parser_impl.h"
 
@@ -364,18 +364,36 @@ ParseResult ParseFileFromDisk(token::FileSet* fset, const std::string& filename,
     r.errors.Add(token::Position{}, std::move(msg));
     return r;
   };
+  auto errText = [](int e) {
+    std::string t = strerror(e);
+    if (!t.empty()) t[0] = char(tolower(t[0]));
+    return t;
+  };
   struct stat st;
-  if (stat(filename.c_str(), &st) != 0) {
-    std::string e = strerror(errno);
-    if (!e.empty()) e[0] = char(tolower(e[0]));
-    return fail("open " + filename + ": " + e);
-  }
+  if (stat(filename.c_str(), &st) != 0) return fail("open " + filename + ": " + errText(errno));
   if (S_ISDIR(st.st_mode)) return fail("read " + filename + ": is a directory");
-  std::ifstream in(filename, std::ios::binary);
-  if (!in) return fail("open " + filename + ": permission denied");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ParseFile(fset, filename, ss.str(), mode);
+  // One read into a buffer of the file's size, which the tree then keeps.
+  int fd = open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("open " + filename + ": permission denied");
+  std::string src;
+  size_t want = S_ISREG(st.st_mode) ? size_t(st.st_size) : 0;
+  src.resize(want + 1);  // one spare byte tells a file that grew since the stat
+  size_t got = 0;
+  for (;;) {
+    if (got == src.size()) src.resize(src.size() * 2);
+    ssize_t k = read(fd, src.data() + got, src.size() - got);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) {
+      int e = errno;
+      close(fd);
+      return fail("read " + filename + ": " + errText(e));
+    }
+    if (k == 0) break;
+    got += size_t(k);
+  }
+  close(fd);
+  src.resize(got);
+  return ParseFile(fset, filename, std::move(src), mode);
 }
 
 }  // namespace parser
