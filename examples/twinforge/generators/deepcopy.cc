@@ -188,9 +188,9 @@ generator::Packages Packages(generator::Context* c, args::GeneratorArgs* argumen
       return std::vector<std::shared_ptr<generator::Generator>>{
           NewGenDeepCopy(base, pkgPath, boundingDirs, allTypes, registerTypes)};
     };
-    p->FilterFunc = [pkgPath](generator::Context*, const types::Type* t) {
-      return t->Name.Package == pkgPath;
-    };
+    // Keeps the package's own types; the engine takes them from its index
+    // of the order instead of asking type by type.
+    p->TypesOf = pkgPath;
     packages.push_back(std::move(p));
   }
   return packages;
