@@ -123,10 +123,12 @@ errors::Error Builder::AddDirRecursive(const std::string& dir) {
   const std::string rootDir = root->Dir;
   const std::string& ip = root->ImportPath;
   // A root outside every workspace is known by a directory name; its
-  // children are named as directories too, never as bare import paths.
+  // children are named as directories too, never as bare import paths. A
+  // root inside a vendor directory names its children through that
+  // directory (their canonical paths are the same), so that none of them
+  // resolves to a package of the same path elsewhere.
   const bool local = build::IsLocalImport(ip);
-  const bool absolute = path::IsAbs(ip);
-  const std::string base = local || absolute ? ip : canonicalizeImportPath(ip);
+  const std::string& base = ip;
   return walkDir(rootDir, [&](const std::string& p, const struct stat* info, const errors::Error&) {
     if (!info || !S_ISDIR(info->st_mode)) return errors::Error();
     std::string_view rel = p;

@@ -307,5 +307,17 @@ TEST_F(RecursiveTest, ChildrenOfALocalRootAreLoadedAsDirectories) {
     EXPECT_TRUE(StartsWith(dir, root_ + "/local")) << key;
 }
 
+TEST_F(RecursiveTest, ChildrenOfAVendoredRootAreLoadedThroughTheVendorDirectory) {
+  // From outside app, lib/sub names the other package; the vendored child
+  // must be loaded, under its canonical path.
+  WriteSrc({{"app/vendor/lib/lib.go", "package lib\n"},
+            {"app/vendor/lib/sub/sub.go", "package sub\n\nvar Vendored int\n"},
+            {"lib/sub/sub.go", "package sub\n\nvar Other int\n"}});
+  auto b = New();
+  ASSERT_FALSE(b->AddDirRecursive("app/vendor/lib"));
+  EXPECT_EQ(b->FindPackages(), (std::vector<std::string>{"lib", "lib/sub"}));
+  EXPECT_EQ(BuilderPeer::absPaths(*b)["lib/sub"], gopath_ + "/src/app/vendor/lib/sub");
+}
+
 }  // namespace
 }  // namespace parser
