@@ -80,6 +80,11 @@ class Lexer {
     start_ = pos_;
   }
   void Ignore() { start_ = pos_; }
+  // Moves past the spaces at pos_, as a trim marker asks.
+  void SkipSpaces() {
+    size_t k = in_.find_first_not_of(kSpaceChars, pos_);
+    pos_ = k == std::string_view::npos ? in_.size() : k;
+  }
   bool Errorf(std::string msg) {
     *error_ = std::move(msg);
     items_.push_back({ItemType::kError, start_, *error_, LineAt(start_)});
@@ -184,10 +189,7 @@ bool Lexer::LexComment() {
   if (!AtRightDelim(&trim)) return Errorf("comment ends before closing delimiter");
   if (trim) pos_ += 2;
   pos_ += right_.size();
-  if (trim) {
-    size_t k = in_.find_first_not_of(kSpaceChars, pos_);
-    pos_ = k == std::string_view::npos ? in_.size() : k;
-  }
+  if (trim) SkipSpaces();
   Ignore();
   next_ = &Lexer::LexText;
   return true;
@@ -202,8 +204,7 @@ bool Lexer::LexRightDelim() {
   pos_ += right_.size();
   Emit(ItemType::kRightDelim);
   if (trim) {
-    size_t k = in_.find_first_not_of(kSpaceChars, pos_);
-    pos_ = k == std::string_view::npos ? in_.size() : k;
+    SkipSpaces();
     Ignore();
   }
   next_ = &Lexer::LexText;
