@@ -244,11 +244,7 @@ TEST(FmtDiff, RandomFormats) {
   const std::vector<TestArg> pool = {S("ab"), S("\xff\xe2\x80\xa8"), L({"x", "y"}), I(-5),
                                      I(3), U(7), B(true), R(0x263A), E("err"), Nil()};
   std::vector<Call> calls;
-  uint64_t seed = 42;
-  auto next = [&](uint64_t n) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return (seed >> 33) % n;
-  };
+  testing_util::Sampler next(42);
   for (int i = 0; i < 20000; ++i) {
     Call c{i % 5 == 0, "", {}};
     for (size_t k = 1 + next(8); k > 0; --k) c.format += fragments[next(fragments.size())];

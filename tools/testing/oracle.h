@@ -3,6 +3,7 @@
 #ifndef TOOLS_TESTING_ORACLE_H_
 #define TOOLS_TESTING_ORACLE_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,21 @@ std::string RunWithLines(const std::string& program, const std::vector<std::stri
 
 // The lines of text, split at '\n'; a last line without '\n' counts.
 std::vector<std::string> SplitLines(std::string_view text);
+
+// A small seeded generator for sampled cases: one seed gives the same
+// cases on every platform and library.
+class Sampler {
+ public:
+  explicit Sampler(uint64_t seed) : seed_(seed) {}
+  // A number in [0, n).
+  uint64_t operator()(uint64_t n) {
+    seed_ = seed_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed_ >> 33) % n;
+  }
+
+ private:
+  uint64_t seed_;
+};
 
 }  // namespace testing_util
 

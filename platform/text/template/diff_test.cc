@@ -328,11 +328,7 @@ TEST(TemplateDiff, RandomFragments) {
       "true", ".m", ".k", "\t", "{{- ", " -}}", "#", "\xc3\xa9", "\"", ":", "=", "0x", "e",
       "\xff", std::string(1, '\0'), "\r", "\\", "'"};
   std::vector<Case> cases;
-  uint64_t seed = 12345;
-  auto next = [&](uint64_t n) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return (seed >> 33) % n;
-  };
+  testing_util::Sampler next(12345);
   for (int i = 0; i < 6000; ++i) {
     Case c;
     c.fixture = "small";
