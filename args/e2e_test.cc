@@ -17,6 +17,7 @@
 #include "generator/import_tracker.h"
 #include "generator/snippet_writer.h"
 #include "namer/namer.h"
+#include "tools/testing/oracle.h"
 
 namespace args {
 namespace {
@@ -121,16 +122,7 @@ std::string Tool(const std::string& name) {
   return fs::exists(p) ? p : name;
 }
 
-std::string Output(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testing_util::Output;
 
 TEST_F(EndToEnd, WriteVerifyAndDetectEdits) {
   ASSERT_FALSE(Run(false)) << "first run";

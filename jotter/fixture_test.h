@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "jotter/internal.h"
+#include "tools/testing/oracle.h"
 
 namespace jotter::testing {
 
@@ -25,13 +26,6 @@ namespace jotter::testing {
 inline Time fixedTime() {
   return Time(std::chrono::seconds(1566482587)) +
          std::chrono::microseconds(5);
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 // Standard error redirected into a file while it lives.
@@ -51,7 +45,7 @@ class StderrCapture {
       ::dup2(saved_, 2);
       ::close(saved_);
       saved_ = -1;
-      text_ = readFile(path_);
+      text_ = testing_util::ReadFile(path_);
       std::filesystem::remove(path_);
     }
     return text_;

@@ -17,7 +17,6 @@ extern char** environ;
 namespace jotter {
 namespace {
 
-using testing::readFile;
 
 struct Outcome {
   int status = -1;  // exit status, or -1 when killed
@@ -60,8 +59,8 @@ class JotterExitTest : public ::testing::Test {
     int ws;
     waitpid(child, &ws, 0);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = readFile(outPath);
-    r.err = readFile(errPath);
+    r.out = testing_util::ReadFile(outPath);
+    r.err = testing_util::ReadFile(errPath);
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return r;
@@ -102,7 +101,7 @@ TEST_F(JotterExitTest, FatalWithLogFiles) {
   EXPECT_NE(stack.find("[running]:\n"), std::string::npos);
   EXPECT_NE(stack.find("jotter::internal::fatalf"), std::string::npos) << stack;
   for (const char* sev : {"FATAL", "ERROR", "WARNING", "INFO"}) {
-    std::string f = readFile(logs + "/jotter_helper." + sev);
+    std::string f = testing_util::ReadFile(logs + "/jotter_helper." + sev);
     SCOPED_TRACE(sev);
     EXPECT_EQ(f.rfind("Log file created at: ", 0), 0u);
     ASSERT_TRUE(std::regex_search(f, m, std::regex(kRecord))) << f;
@@ -145,7 +144,7 @@ TEST_F(JotterExitTest, LogFileErrors) {
                        "}log: exiting because of error: " + c.error + "\n";
     EXPECT_TRUE(std::regex_match(r.err, std::regex(want))) << r.err;
   }
-  EXPECT_EQ(readFile(victim), "victim\n");
+  EXPECT_EQ(testing_util::ReadFile(victim), "victim\n");
 }
 
 // A rotation that fails while the FATAL end writes the traces is only
@@ -175,7 +174,7 @@ TEST_F(JotterExitTest, NormalEndWithFlushThread) {
                       "warning"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(readFile(dir_ + "/one.log"), "hello info\ncareful 1\n");
+  EXPECT_EQ(testing_util::ReadFile(dir_ + "/one.log"), "hello info\ncareful 1\n");
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace jotter {
 namespace {
 
 using testing::JotterTest;
-using testing::readFile;
 using testing::StderrCapture;
 
 const char kInfoName[] = "twinforge.build1.builder.log.INFO.20190822-140307.4242";
@@ -73,15 +72,15 @@ TEST_F(JotterTest, RoutingCombinations) {
       EXPECT_EQ(List(tmp).size() + List(logs).size(), 0u);
       EXPECT_FALSE(std::filesystem::exists(one));
     } else if (single) {
-      EXPECT_EQ(readFile(one), "w\n");
+      EXPECT_EQ(testing_util::ReadFile(one), "w\n");
       EXPECT_EQ(List(tmp).size() + List(logs).size(), 0u);
     } else {
       std::vector<std::string> want = {"twinforge.INFO", "twinforge.WARNING",
                                        kInfoName, kWarningName};
       EXPECT_EQ(List(perSeverity), want);
       EXPECT_EQ(List(other).size(), 0u);
-      EXPECT_EQ(readFile(perSeverity + "/" + kInfoName), "w\n");
-      EXPECT_EQ(readFile(perSeverity + "/" + kWarningName), "w\n");
+      EXPECT_EQ(testing_util::ReadFile(perSeverity + "/" + kInfoName), "w\n");
+      EXPECT_EQ(testing_util::ReadFile(perSeverity + "/" + kWarningName), "w\n");
       EXPECT_EQ(linkTarget(perSeverity + "/twinforge.WARNING"), kWarningName);
       EXPECT_EQ(linkTarget(perSeverity + "/twinforge.INFO"), kInfoName);
     }
@@ -109,7 +108,7 @@ TEST_F(JotterTest, ThresholdSendsRecordsToStderrToo) {
   Flush();
   std::string all = fileHeader(testing::fixedTime());
   for (size_t i = 0; i < std::size(cases); i++) all += "i\nw\ne\n";
-  EXPECT_EQ(readFile(l.logFile), all);
+  EXPECT_EQ(testing_util::ReadFile(l.logFile), all);
 }
 
 // A log_dir that cannot take the files: they and their links go to the
@@ -127,7 +126,7 @@ TEST_F(JotterTest, UnusableLogDirFallsBackToTmpdir) {
     l.logDir = logDir;
     Warningf("w");
     Flush();
-    EXPECT_EQ(readFile(dir_ + "/" + kWarningName), "w\n");
+    EXPECT_EQ(testing_util::ReadFile(dir_ + "/" + kWarningName), "w\n");
     EXPECT_EQ(linkTarget(dir_ + "/twinforge.WARNING"), kWarningName);
     EXPECT_EQ(linkTarget(dir_ + "/twinforge.INFO"), kInfoName);
     resetForTest();
@@ -135,7 +134,7 @@ TEST_F(JotterTest, UnusableLogDirFallsBackToTmpdir) {
       std::filesystem::remove(dir_ + "/" + f);
     }
   }
-  EXPECT_EQ(readFile(notDir), "x");
+  EXPECT_EQ(testing_util::ReadFile(notDir), "x");
 }
 
 TEST_F(JotterTest, LaterSeveritiesMakeOnlyTheirOwnFiles) {
@@ -156,9 +155,9 @@ TEST_F(JotterTest, LaterSeveritiesMakeOnlyTheirOwnFiles) {
   std::sort(want.begin(), want.end());
   EXPECT_EQ(List(dir_), want);
   std::string h = fileHeader(testing::fixedTime());
-  EXPECT_EQ(readFile(dir_ + "/" + kInfoName), h + "first\nsecond\n");
-  EXPECT_EQ(readFile(dir_ + "/" + kWarningName), h + "first\nsecond\n");
-  EXPECT_EQ(readFile(dir_ + "/" + errorName), fileHeader(later) + "second\n");
+  EXPECT_EQ(testing_util::ReadFile(dir_ + "/" + kInfoName), h + "first\nsecond\n");
+  EXPECT_EQ(testing_util::ReadFile(dir_ + "/" + kWarningName), h + "first\nsecond\n");
+  EXPECT_EQ(testing_util::ReadFile(dir_ + "/" + errorName), fileHeader(later) + "second\n");
   EXPECT_EQ(cap.Stop(), "second\n");  // ERROR meets the default threshold
 }
 
@@ -235,10 +234,10 @@ TEST_F(JotterTest, SingleFileRotationKeepsRecords) {
                             "one.log", "one.log.20190822-140307.4242",
                             "one.log.20190822-140307.4242.1",
                             "one.log.20190822-140307.4242.2"}));
-  EXPECT_EQ(readFile(aside), "old\n" + a);
-  EXPECT_EQ(readFile(aside + ".1"), b);
-  EXPECT_EQ(readFile(aside + ".2"), c);
-  EXPECT_EQ(readFile(l.logFile), "d\n");
+  EXPECT_EQ(testing_util::ReadFile(aside), "old\n" + a);
+  EXPECT_EQ(testing_util::ReadFile(aside + ".1"), b);
+  EXPECT_EQ(testing_util::ReadFile(aside + ".2"), c);
+  EXPECT_EQ(testing_util::ReadFile(l.logFile), "d\n");
 }
 
 TEST_F(JotterTest, HeaderLinesCountTowardTheLimit) {
@@ -251,7 +250,7 @@ TEST_F(JotterTest, HeaderLinesCountTowardTheLimit) {
   ASSERT_TRUE(sb.Write("1234\n").ok());
   ASSERT_TRUE(sb.Write("5678\n").ok());  // h + 10: rotates
   ASSERT_TRUE(sb.Flush().ok());
-  EXPECT_EQ(readFile(l.logFile), fileHeader(timeNow()) + "5678\n");
+  EXPECT_EQ(testing_util::ReadFile(l.logFile), fileHeader(timeNow()) + "5678\n");
   EXPECT_EQ(List(dir_).size(), 2u);
 }
 
@@ -285,9 +284,9 @@ TEST_F(JotterTest, PerSeverityRotationMakesNewNames) {
   EXPECT_EQ(List(dir_), (std::vector<std::string>{
                             "twinforge.INFO", kInfoName, std::string(kInfoName) + ".1",
                             std::string(kInfoName) + ".2"}));
-  EXPECT_EQ(readFile(base), "12345678\n");
-  EXPECT_EQ(readFile(base + ".1"), "abcdefgh\n");
-  EXPECT_EQ(readFile(base + ".2"), "ABCDEFGH\n");
+  EXPECT_EQ(testing_util::ReadFile(base), "12345678\n");
+  EXPECT_EQ(testing_util::ReadFile(base + ".1"), "abcdefgh\n");
+  EXPECT_EQ(testing_util::ReadFile(base + ".2"), "ABCDEFGH\n");
   EXPECT_EQ(linkTarget(dir_ + "/twinforge.INFO"), std::string(kInfoName) + ".2");
 }
 
@@ -307,11 +306,11 @@ TEST_F(JotterTest, PlantedSymlinksAreNotFollowed) {
   l.logDir = logs;
   Warningf("w");
   Flush();
-  EXPECT_EQ(readFile(victim), "victim\n");
+  EXPECT_EQ(testing_util::ReadFile(victim), "victim\n");
   // INFO went into the log directory; WARNING fell back to TMPDIR.
-  EXPECT_EQ(readFile(logs + "/" + kInfoName), "w\n");
+  EXPECT_EQ(testing_util::ReadFile(logs + "/" + kInfoName), "w\n");
   EXPECT_EQ(linkTarget(logs + "/twinforge.INFO"), kInfoName);
-  EXPECT_EQ(readFile(dir_ + "/" + kWarningName), "w\n");
+  EXPECT_EQ(testing_util::ReadFile(dir_ + "/" + kWarningName), "w\n");
   EXPECT_EQ(linkTarget(dir_ + "/twinforge.WARNING"), kWarningName);
 }
 
@@ -323,11 +322,11 @@ TEST_F(JotterTest, OpenFlags) {
   EXPECT_EQ(::write(*fd, "more\n", 5), 5);
   EXPECT_NE(::fcntl(*fd, F_GETFD) & FD_CLOEXEC, 0);
   ::close(*fd);
-  EXPECT_EQ(readFile(p), "keep\nmore\n");
+  EXPECT_EQ(testing_util::ReadFile(p), "keep\nmore\n");
   fd = openOrCreate(p, false);
   ASSERT_TRUE(fd.ok());
   ::close(*fd);
-  EXPECT_EQ(readFile(p), "");
+  EXPECT_EQ(testing_util::ReadFile(p), "");
   std::filesystem::create_symlink(p, dir_ + "/link");
   fd = openOrCreate(dir_ + "/link", true);
   ASSERT_FALSE(fd.ok());
@@ -372,7 +371,7 @@ TEST_F(JotterTest, ConcurrentRecordsAndSettings) {
   done.store(true);
   settings.join();
   Flush();
-  std::istringstream in(readFile(l.logFile));
+  std::istringstream in(testing_util::ReadFile(l.logFile));
   int records = 0;
   for (std::string line; std::getline(in, line);) {
     if (line != "maybe") records++;

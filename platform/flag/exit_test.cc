@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/flag/flag.h"
+#include "tools/testing/oracle.h"
 
 namespace flag {
 namespace {
@@ -20,11 +21,6 @@ struct Child {
   int status = -1;
   std::string out, err;
 };
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Parses words on the process-wide set in a child whose standard output and
 // error go to files; a thread is left running when the child ends.
@@ -51,8 +47,8 @@ Child RunChild(const std::vector<std::string>& words) {
   }
   Child c;
   waitpid(pid, &c.status, 0);
-  c.out = Slurp(out);
-  c.err = Slurp(err);
+  c.out = testing_util::ReadFile(out);
+  c.err = testing_util::ReadFile(err);
   return c;
 }
 

@@ -4,14 +4,12 @@
 #include <iterator>
 
 #include "platform/flag/fixture_test.h"
+#include "tools/testing/oracle.h"
 
 namespace flag {
 namespace {
 
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_util::ReadFile;
 
 TEST(FlagUsage, GoldenCommandUsage) {
   testing::Command cmd;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 namespace testing_util {
 
@@ -41,14 +42,23 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines) 
   for (const std::string& l : lines) f << l << '\n';
 }
 
-std::string RunWithFile(const std::string& program, const std::string& input) {
+std::string Output(const std::string& command) {
   std::string text;
-  FILE* p = popen((program + " < " + input).c_str(), "r");
+  FILE* p = popen(command.c_str(), "r");
   if (p == nullptr) return text;
   char buf[1 << 16];
   for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
   pclose(p);
   return text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string RunWithFile(const std::string& program, const std::string& input) {
+  return Output(program + " < " + input);
 }
 
 std::string RunWithLines(const std::string& program, const std::vector<std::string>& lines,

@@ -23,13 +23,20 @@ std::string TempName(std::string_view prefix, bool per_test = true);
 void WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
 // Runs program with the file at input as its standard input and returns
-// all it wrote to standard output; empty when it cannot be started.
+// its Output.
 std::string RunWithFile(const std::string& program, const std::string& input);
 
 // Writes the lines to a temp file named after prefix, runs program on it,
 // removes the file and returns the program's output.
 std::string RunWithLines(const std::string& program, const std::vector<std::string>& lines,
                          std::string_view prefix);
+
+// Runs the shell command and returns all it wrote to standard output;
+// empty when it cannot be started.
+std::string Output(const std::string& command);
+
+// The whole content of the file at path; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 
 // The lines of text, split at '\n'; a last line without '\n' counts.
 std::vector<std::string> SplitLines(std::string_view text);

@@ -13,18 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/testing/oracle.h"
+
 namespace {
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+constexpr auto Shell = testing_util::Output;
 
 std::string Tmp() {
   static std::string dir = [] {
