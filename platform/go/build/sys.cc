@@ -139,7 +139,7 @@ errors::Error FileReader::Open(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return PathError("read", path, EISDIR);
   // Devices, FIFOs and sockets are no source files (and may never end).
   if (!S_ISREG(st.st_mode)) return errors::Error("open " + path + ": not a regular file");
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK does not affect reads of a regular file, so it may stay.
   return {};
 }
 

@@ -369,12 +369,24 @@ ParseResult ParseFileFromDisk(token::FileSet* fset, const std::string& filename,
     if (!t.empty()) t[0] = char(tolower(t[0]));
     return t;
   };
-  struct stat st;
-  if (stat(filename.c_str(), &st) != 0) return fail("open " + filename + ": " + errText(errno));
-  if (S_ISDIR(st.st_mode)) return fail("read " + filename + ": is a directory");
-  // One read into a buffer of the file's size, which the tree then keeps.
+  // One open, then fstat; the messages of a failed open come from stat.
   int fd = open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("open " + filename + ": permission denied");
+  struct stat st;
+  if (fd < 0) {
+    if (stat(filename.c_str(), &st) != 0) return fail("open " + filename + ": " + errText(errno));
+    if (S_ISDIR(st.st_mode)) return fail("read " + filename + ": is a directory");
+    return fail("open " + filename + ": permission denied");
+  }
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    close(fd);
+    return fail("open " + filename + ": " + errText(e));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    return fail("read " + filename + ": is a directory");
+  }
+  // One read into a buffer of the file's size, which the tree then keeps.
   std::string src;
   size_t want = S_ISREG(st.st_mode) ? size_t(st.st_size) : 0;
   src.resize(want + 1);  // one spare byte tells a file that grew since the stat
