@@ -140,6 +140,7 @@ errors::Error FileReader::Open(const std::string& path) {
   // Devices, FIFOs and sockets are no source files (and may never end).
   if (!S_ISREG(st.st_mode)) return errors::Error("open " + path + ": not a regular file");
   // O_NONBLOCK does not affect reads of a regular file, so it may stay.
+  left_ = st.st_size;
   return {};
 }
 
@@ -159,6 +160,11 @@ errors::Error FileReader::Read(std::string* buf, size_t n) {
       break;
     }
     got += static_cast<size_t>(k);
+    // All the bytes the open file had: no read is needed to see its end.
+    if ((left_ -= k) <= 0) {
+      eof_ = true;
+      break;
+    }
   }
   buf->resize(old + got);
   return {};

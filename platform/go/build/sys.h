@@ -50,6 +50,7 @@ class FileReader {
  private:
   int fd_ = -1;
   bool eof_ = false;
+  long long left_ = 0;  // bytes not yet read, from the size at the open
   std::string path_;
 };
 
