@@ -8,6 +8,19 @@
 
 namespace scanner {
 
+namespace {
+// Whether any of the 8 bytes at p is NUL, non-ASCII, '\n', '\r' or the
+// byte c: comment text is skipped a word at a time up to such a byte.
+inline bool CommentStop8(const char* p, unsigned char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  auto zero = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  return ((w & kHigh) | zero(w) | zero(w ^ (kOnes * '\n')) | zero(w ^ (kOnes * '\r')) |
+          zero(w ^ (kOnes * c))) != 0;
+}
+}  // namespace
+
 using token::Token;
 
 namespace {
@@ -434,6 +447,8 @@ std::string_view Scanner::ScanComment() {
     size_t i = rd_;
     for (;;) {
       while (i < len) {
+        while (i + 8 <= len && !CommentStop8(src_.data() + i, '\n')) i += 8;
+        if (i >= len) break;
         unsigned char b = src_[i];
         if (b == '\n' || b == 0 || b >= 0x80) break;
         if (b == '\r') num_cr++;
@@ -451,6 +466,7 @@ std::string_view Scanner::ScanComment() {
     Next();
     for (;;) {
       size_t i = offset_;
+      while (i + 8 <= len && !CommentStop8(src_.data() + i, '*')) i += 8;
       while (i < len) {
         unsigned char b = src_[i];
         if (b == '*' || b == '\n' || b == '\r' || b == 0 || b >= 0x80) break;

@@ -82,6 +82,26 @@ TEST(Scanner, NulBytes) {
   EXPECT_EQ(Dump(c), "!1:4:illegal character NUL COMMENT:// " + std::string(1, '\0'));
 }
 
+// Comment text is skipped a word at a time: a byte that ends the fast
+// path (NUL, non-ASCII, "\r", "*", a newline) must be seen at every offset.
+TEST(Scanner, CommentStopBytesAtEveryOffset) {
+  for (int k = 0; k < 20; k++) {
+    const std::string a(k, 'a'), b(9, 'b');
+    for (std::string stop : {"\xC3\xA9", "*", "/"}) {
+      std::string line = "// " + a + stop + b, block = "/* " + a + stop + b + "\n" + b + " */";
+      EXPECT_EQ(Dump(line + "\nx"), "COMMENT:" + line + " IDENT:x ;(auto)") << k << stop;
+      EXPECT_EQ(Dump(block + "x"), "COMMENT:" + block + " IDENT:x ;(auto)") << k << stop;
+    }
+    std::string col = std::to_string(4 + k), nul(1, '\0');
+    EXPECT_EQ(Dump("// " + a + nul + b), "!1:" + col + ":illegal character NUL COMMENT:// " + a + nul + b) << k;
+    EXPECT_EQ(Dump("/* " + a + nul + b + " */"),
+              "!1:" + col + ":illegal character NUL COMMENT:/* " + a + nul + b + " */") << k;
+    // Carriage returns are dropped from the comment's text wherever they are.
+    EXPECT_EQ(Dump("// " + a + "\r" + b + "\r\nx"), "COMMENT:// " + a + b + " IDENT:x ;(auto)") << k;
+    EXPECT_EQ(Dump("/* " + a + "*/x"), "COMMENT:/* " + a + "*/ IDENT:x ;(auto)") << k;
+  }
+}
+
 TEST(Scanner, LineDirectives) {
   std::string src =
       "a\n"
