@@ -145,6 +145,9 @@ errors::Error FileReader::Open(const std::string& path) {
 }
 
 errors::Error FileReader::Read(std::string* buf, size_t n) {
+  // No more room than the bytes the file has left (at least one, to see
+  // its end): the buffer is not grown, and cleared, for nothing.
+  if (left_ < static_cast<long long>(n)) n = static_cast<size_t>(left_ > 0 ? left_ : 1);
   size_t old = buf->size();
   buf->resize(old + n);
   size_t got = 0;
