@@ -43,6 +43,12 @@ TEST(ImportsTest, CorpusMatchesGoimports) {
                       (tmp / "gopath").string() + "' goimports '" + go.string() + "' >'" +
                       want.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    // goimports itself is not deterministic on some inputs (which comment of
+    // two removed imports survives follows its map order); those cases carry
+    // the answer it gives most often as a .golden file beside the input.
+    fs::path golden = in;
+    golden.replace_extension(".golden");
+    if (fs::exists(golden)) want = golden;
     auto got = imports::Process(go.string(), ReadFile(in));
     ASSERT_TRUE(got.ok()) << name << ": " << got.error().Message();
     EXPECT_EQ(*got, ReadFile(want)) << name;
