@@ -3,118 +3,30 @@
 // gofmt's outputs are cached in the build directory.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/go/format/format.h"
+#include "tools/testing/goroot_diff.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The share of identical files below which the test fails. Raise it as the
 // printer improves; never lower it.
 constexpr double kMinShare = 0.995;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// First line (1-based) where a and b differ, with both versions.
-std::string FirstDiff(const std::string& ours, const std::string& want) {
-  size_t i = 0, line = 1;
-  while (i < ours.size() && i < want.size() && ours[i] == want[i]) {
-    if (ours[i] == '\n') line++;
-    i++;
-  }
-  auto line_at = [&](const std::string& s) {
-    size_t b = s.rfind('\n', i == 0 ? 0 : i - 1);
-    b = (b == std::string::npos || i == 0) ? 0 : b + 1;
-    size_t e = s.find('\n', i);
-    return s.substr(b, (e == std::string::npos ? s.size() : e) - b);
-  };
-  return "line " + std::to_string(line) + ":\n    ours: " + line_at(ours) +
-         "\n    gofmt: " + line_at(want);
-}
-
 TEST(FormatGorootTest, MatchesGofmt) {
-  fs::path src = fs::canonical(fs::path(TF_GOROOT) / "src");
-  fs::path cache = fs::path(TF_BINARY_DIR) / "gofmt_goroot";
-  std::vector<std::string> files;
-  for (auto it = fs::recursive_directory_iterator(src); it != fs::end(it); ++it) {
-    if (it->is_regular_file() && it->path().extension() == ".go")
-      files.push_back(fs::relative(it->path(), src).string());
-  }
-  std::sort(files.begin(), files.end());
-  ASSERT_GT(files.size(), 1000u);
-
-  // Run gofmt, in parallel, on the files not yet cached.
-  std::vector<std::string> missing;
-  for (const auto& f : files)
-    if (!fs::exists(cache / (f + ".out")) && !fs::exists(cache / (f + ".fail")))
-      missing.push_back(f);
-  if (!missing.empty()) {
-    fs::create_directories(cache);
-    fs::path list = cache / "list";
-    {
-      std::ofstream l(list);
-      for (const auto& f : missing) l << f << '\0';
-    }
-    std::string cmd = "cd '" + src.string() + "' && xargs -0 -P 16 -n 64 sh -c '" +
-                      "for f; do d=\"" + cache.string() + "/$f\"; mkdir -p \"${d%/*}\"; "
-                      "gofmt \"$f\" >\"$d.tmp\" 2>/dev/null && mv \"$d.tmp\" \"$d.out\" || "
-                      "{ rm -f \"$d.tmp\"; touch \"$d.fail\"; }; done' sh <'" +
-                      list.string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-
-  std::atomic<size_t> next{0}, same{0}, compared{0}, wrong_reject{0};
-  std::mutex mu;
-  std::vector<std::string> report;
-  auto work = [&] {
-    for (size_t i; (i = next++) < files.size();) {
-      const std::string& f = files[i];
-      if (fs::exists(cache / (f + ".fail"))) continue;
-      std::string want = ReadFile(cache / (f + ".out"));
-      auto got = format::Source(ReadFile(src / f), (src / f).string());
-      compared++;
-      std::string msg;
-      if (!got.ok()) {
-        wrong_reject++;
-        msg = f + ": rejected: " + got.error().Message();
-      } else if (*got == want) {
-        same++;
-        continue;
-      } else {
-        msg = f + ": " + FirstDiff(*got, want);
-      }
-      std::lock_guard<std::mutex> lock(mu);
-      report.push_back(std::move(msg));
-    }
+  testing_util::GorootDiffConfig c;
+  c.goroot = TF_GOROOT;
+  c.cache = std::string(TF_BINARY_DIR) + "/gofmt_goroot";
+  c.tool = "gofmt";
+  c.command = "gofmt";
+  c.min_share = kMinShare;
+  c.ours = [](const std::string& path, const std::string& src) {
+    auto got = format::Source(src, path);
+    if (!got.ok()) return testing_util::DiffOutput{false, "", got.error().Message()};
+    return testing_util::DiffOutput{true, std::move(*got), ""};
   };
-  std::vector<std::thread> pool;
-  unsigned n = std::max(2u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < n; i++) pool.emplace_back(work);
-  for (auto& t : pool) t.join();
-
-  std::sort(report.begin(), report.end());
-  for (const auto& r : report) std::printf("DIFF %s\n", r.c_str());
-  double share = compared ? double(same) / double(compared) : 0;
-  std::printf("identical: %zu of %zu files (%.2f%%); rejected by us only: %zu\n",
-              size_t(same), size_t(compared), 100 * share, size_t(wrong_reject));
-  EXPECT_GE(share, kMinShare);
+  testing_util::GorootDiff(c);
 }
 
 }  // namespace
