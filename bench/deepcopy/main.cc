@@ -8,11 +8,8 @@
 //
 // Usage: bench-deepcopy [-n RUNS] [-keep] [PACKAGESxTYPES ...]
 //   (default: 3 runs of 20x50 and 200x50, that is 1,000 and 10,000 types)
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,44 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/measure.h"
+
 namespace {
 
+using bench::Measure;
+using bench::Sample;
+
 namespace fs = std::filesystem;
-
-struct Sample {
-  double seconds = 1e9;  // wall time
-  double cpu = 1e9;      // user + system time of the child
-  long maxRssKB = 0;
-  bool ok = false;
-};
-
-Sample Measure(const std::vector<std::string>& argv, int runs) {
-  Sample best;
-  for (int r = 0; r < runs; r++) {
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    int status = 0;
-    struct rusage ru {};
-    if (pid < 0 || wait4(pid, &status, 0, &ru) < 0) return best;
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Sample{};
-    best.ok = true;
-    best.seconds = std::min(best.seconds, s);
-    double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
-                 (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    best.cpu = std::min(best.cpu, cpu);
-    best.maxRssKB = std::max(best.maxRssKB, ru.ru_maxrss);
-  }
-  return best;
-}
 
 std::string PkgPath(int i) { return "bench.example/gen/p" + std::to_string(i); }
 
@@ -136,12 +103,12 @@ int main(int argc, char** argv) {
     double n = double(pkgs) * types;
     std::printf("%d packages x %d types = %.0f types\n", pkgs, types, n);
     std::printf("  twinforge: %9.1f ms wall %9.1f ms cpu  %7.2f us/type (cpu)  peak %8ld KB\n",
-                ours.seconds * 1e3, ours.cpu * 1e3, ours.cpu * 1e6 / n, ours.maxRssKB);
+                ours.seconds * 1e3, ours.cpuSeconds * 1e3, ours.cpuSeconds * 1e6 / n, ours.maxRssKB);
     std::printf("  go load:   %9.1f ms wall %9.1f ms cpu  %7.2f us/type (cpu)  peak %8ld KB\n",
-                go.seconds * 1e3, go.cpu * 1e3, go.cpu * 1e6 / n, go.maxRssKB);
+                go.seconds * 1e3, go.cpuSeconds * 1e3, go.cpuSeconds * 1e6 / n, go.maxRssKB);
     std::printf("  twinforge takes %.3f of Go's loading time in wall time, %.3f in cpu time "
                 "(target <= 0.10)\n",
-                ours.seconds / go.seconds, ours.cpu / go.cpu);
+                ours.seconds / go.seconds, ours.cpuSeconds / go.cpuSeconds);
   }
   if (keep) std::printf("tree kept in %s\n", root.c_str());
   else fs::remove_all(root);

@@ -5,53 +5,17 @@
 // ignored); prints the time and peak memory of each and their ratios.
 //
 // Usage: bench-load [-n RUNS] [IMPORTPATH]   (default: 5 runs of net/http)
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench/common/measure.h"
 
-struct Sample {
-  double seconds = 1e9;
-  long maxRssKB = 0;
-  bool ok = false;
-};
-
-// The best time and the largest peak resident set of argv over runs, its
-// output discarded.
-Sample Measure(const std::vector<std::string>& argv, int runs) {
-  Sample best;
-  for (int r = 0; r < runs; r++) {
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    int status = 0;
-    struct rusage ru {};
-    if (pid < 0 || wait4(pid, &status, 0, &ru) < 0) return best;
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return best;
-    best.ok = true;
-    if (s < best.seconds) best.seconds = s;
-    if (ru.ru_maxrss > best.maxRssKB) best.maxRssKB = ru.ru_maxrss;
-  }
-  return best;
-}
-
-}  // namespace
+using bench::Measure;
+using bench::Sample;
 
 int main(int argc, char** argv) {
   int runs = 5;
