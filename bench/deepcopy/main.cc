@@ -67,13 +67,7 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/bench-deepcopy-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string root = tmpl;
-  const std::string goBin = root + "/gotypes-oracle";
-  std::string build = std::string("cd ") + TF_SOURCE_DIR +
-                      "/tools/gotypes-oracle && GO111MODULE=off go build -o " + goBin + " .";
-  if (std::system(build.c_str()) != 0) {
-    std::fprintf(stderr, "bench-deepcopy: cannot build the Go program\n");
-    return 1;
-  }
+  const std::string goBin = GOTYPES_ORACLE;  // built by the build
   const std::string header = std::string(TF_SOURCE_DIR) + "/hack/boilerplate.go.txt";
   std::printf("best of %d runs; twinforge: load, generate, format and write; go: load only\n",
               runs);

@@ -28,17 +28,10 @@ int main(int argc, char** argv) {
   std::string ours = std::string(TF_BINARY_DIR) + "/tools/tf-load/tf-load";
   char tmpl[] = "/tmp/bench-load-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
-  std::string goBin = std::string(tmpl) + "/gotypes-oracle";
-  std::string build = std::string("cd ") + TF_SOURCE_DIR +
-                      "/tools/gotypes-oracle && GO111MODULE=off go build -o " + goBin + " .";
-  if (std::system(build.c_str()) != 0) {
-    std::fprintf(stderr, "bench-load: cannot build the Go program\n");
-    return 1;
-  }
+  const std::string goBin = GOTYPES_ORACLE;  // built by the build
   if (chdir(tmpl) != 0) return 1;  // outside any module, as users run it
   Sample a = Measure({ours, "-q", pkg}, runs);
   Sample b = Measure({goBin, "-q", pkg}, runs);
-  std::remove(goBin.c_str());
   rmdir(tmpl);
   if (!a.ok || !b.ok) {
     std::fprintf(stderr, "bench-load: a run failed (ours %d, go %d)\n", a.ok, b.ok);
