@@ -198,11 +198,7 @@ Spec* Parser::ParseValueSpec(CommentGroup* doc, Token keyword, int iota) {
 void Parser::ParseGenericType(TypeSpec* spec, Pos open, Ident* name0, Expr* typ0) {
   List<Field*> list = ParseParameterList(name0, typ0, token::RBRACK);
   Pos close = Expect(token::RBRACK);
-  auto* tp = N<FieldList>();
-  tp->Opening = open;
-  tp->List = list;
-  tp->Closing = close;
-  spec->TypeParams = tp;
+  spec->TypeParams = NewFieldList(open, list, close);
   // Type aliases cannot have type parameters; the type checker says so.
   if (tok_ == token::ASSIGN) {
     spec->Assign = pos_;

@@ -79,6 +79,14 @@ class Parser {
   };
 
   template <class T> T* N() { return arena_.New<T>(); }
+  // A field list with its delimiters (parentheses, brackets or braces).
+  ast::FieldList* NewFieldList(Pos opening, ast::List<ast::Field*> list, Pos closing) {
+    auto* fl = N<ast::FieldList>();
+    fl->Opening = opening;
+    fl->List = list;
+    fl->Closing = closing;
+    return fl;
+  }
   template <class T> ast::List<T*> One(T* x) { return ast::List<T*>::Make(arena_, &x, 1); }
 
   // Tokens and comments.

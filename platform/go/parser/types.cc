@@ -208,13 +208,9 @@ StructType* Parser::ParseStructType() {
   while (tok_ == token::IDENT || tok_ == token::MUL || tok_ == token::LPAREN)
     list.push(ParseFieldDecl());
   Pos rbrace = Expect(token::RBRACE);
-  auto* fl = N<FieldList>();
-  fl->Opening = lbrace;
-  fl->List = list.Done(arena_);
-  fl->Closing = rbrace;
   auto* s = N<StructType>();
   s->Struct = pos;
-  s->Fields = fl;
+  s->Fields = NewFieldList(lbrace, list.Done(arena_), rbrace);
   return s;
 }
 
@@ -403,10 +399,7 @@ void Parser::ParseParameters(bool accept_tparams, FieldList** tparams, FieldList
     // [T any](params) syntax
     List<Field*> list = ParseParameterList(nullptr, nullptr, token::RBRACK);
     Pos rbrack = Expect(token::RBRACK);
-    auto* tp = N<FieldList>();
-    tp->Opening = opening;
-    tp->List = list;
-    tp->Closing = rbrack;
+    FieldList* tp = NewFieldList(opening, list, rbrack);
     if (tp->NumFields() == 0) {
       Error(tp->Closing, "empty type parameter list");
     } else {
@@ -417,11 +410,7 @@ void Parser::ParseParameters(bool accept_tparams, FieldList** tparams, FieldList
   List<Field*> fields;
   if (tok_ != token::RPAREN) fields = ParseParameterList(nullptr, nullptr, token::RPAREN);
   Pos rparen = Expect(token::RPAREN);
-  auto* p = N<FieldList>();
-  p->Opening = opening;
-  p->List = fields;
-  p->Closing = rparen;
-  *params = p;
+  *params = NewFieldList(opening, fields, rparen);
 }
 
 FieldList* Parser::ParseResult() {
@@ -585,13 +574,9 @@ InterfaceType* Parser::ParseInterfaceType() {
     }
   }
   Pos rbrace = Expect(token::RBRACE);
-  auto* fl = N<FieldList>();
-  fl->Opening = lbrace;
-  fl->List = list.Done(arena_);
-  fl->Closing = rbrace;
   auto* it = N<InterfaceType>();
   it->Interface = pos;
-  it->Methods = fl;
+  it->Methods = NewFieldList(lbrace, list.Done(arena_), rbrace);
   return it;
 }
 
