@@ -206,7 +206,7 @@ std::vector<std::string> ReleaseTagsOf(std::string_view goroot) {
   return tags;
 }
 
-Context::Context() = default;
+Context::Context() : modules_(std::make_shared<ModuleState>()) {}
 Context::Context(const Context&) = default;
 Context& Context::operator=(const Context&) = default;
 Context::~Context() = default;

@@ -42,12 +42,22 @@ struct Importer {
 
   std::shared_ptr<MainModule> Main(std::string_view src_dir, errors::Error* err) {
     if (src_dir.empty()) return nullptr;
-    auto m = MainModuleFor(c, st, Absolute(src_dir));
+    std::string abs = Absolute(src_dir);
+    std::lock_guard<std::mutex> lock(st.mu);
+    auto m = MainModuleFor(c, st, abs);
     if (!m.ok()) {
       *err = m.error();
       return nullptr;
     }
     return *m;
+  }
+
+  // Whether p.Dir lies in a module tree or the module cache; sets its
+  // import path and module when it does.
+  bool ModulePathOfDir() {
+    std::string abs = Absolute(p.Dir);
+    std::lock_guard<std::mutex> lock(st.mu);
+    return ModuleImportPathOfDir(c, st, abs, &p.ImportPath, &p.Module);
   }
 
   // A directory named by the caller: find the import path it has.
@@ -70,7 +80,7 @@ struct Importer {
     errors::Error merr;
     auto main = Main(src_dir, &merr);
     if (merr) return merr;
-    if (main && ModuleImportPathOfDir(c, st, Absolute(p.Dir), &p.ImportPath, &p.Module)) return {};
+    if (main && ModulePathOfDir()) return {};
     auto all = c.Gopath();
     for (size_t i = 0; i < all.size(); ++i) {
       if (!sys::HasSubdir(path::Join(all[i], "src"), p.Dir, &sub) || sub.empty() || InTestdata(sub))
@@ -94,7 +104,7 @@ struct Importer {
       p.Root = all[i];
       return {};
     }
-    if (ModuleImportPathOfDir(c, st, Absolute(p.Dir), &p.ImportPath, &p.Module)) return {};
+    if (ModulePathOfDir()) return {};
     return Unrooted();
   }
 
@@ -156,7 +166,9 @@ struct Importer {
       auto main = Main(src_dir, &merr);
       if (merr) return merr;
       if (main) {
+        std::unique_lock<std::mutex> lock(st.mu);
         auto r = ResolveModuleImport(c, st, *main, ip);
+        lock.unlock();
         if (r.ok()) {
           p.Dir = r->dir;
           p.Module = r->module;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +64,10 @@ struct MainModule {
   std::vector<std::string> vendored_modules;  // module paths in vendor/modules.txt
 };
 
-// Module-mode caches kept by a Context and its copies.
+// Module-mode caches kept by a Context and its copies. Import calls on
+// several threads share them: whoever reads or fills them holds mu.
 struct ModuleState {
+  std::mutex mu;
   std::map<std::string, std::string> mod_root;               // dir -> go.mod dir ("" none)
   std::map<std::string, std::string> work_root;              // dir -> go.work file ("" none)
   std::map<std::string, std::shared_ptr<MainModule>> mains;  // go.mod dir -> module
