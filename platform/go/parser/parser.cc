@@ -45,16 +45,8 @@ Parser::Parser(token::FileSet* fset, ast::File* f, unsigned mode, bool check_sta
     : f_(f), arena_(f->arena), mode_(mode), check_stack_(check_stack) {
   const std::string& src = f->source;
   file_ = f->TokFile;
-  // The line table: the start of every line.
-  std::vector<int> lines;
-  lines.reserve(src.size() / 24 + 1);
-  lines.push_back(0);
-  for (const char* p = src.data(); (p = static_cast<const char*>(
-                                         memchr(p, '\n', src.data() + src.size() - p)));) {
-    p++;
-    if (p < src.data() + src.size()) lines.push_back(int(p - src.data()));
-  }
-  file_->SetLines(std::move(lines));
+  // The line table: the start of every line (an empty file keeps its {0}).
+  if (!src.empty()) file_->SetLinesForContent(src);
   if (check_stack_) stack_limit_ = StackLimit();
   unsigned smode = (mode & ParseComments) ? scanner::ScanComments : 0;
   sc_.Init(file_, src, [this](Pos pos, std::string_view msg) {

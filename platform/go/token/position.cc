@@ -1,5 +1,9 @@
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/go/token/token.h"
 
 namespace token {
@@ -40,13 +44,40 @@ bool File::SetLines(std::vector<int> lines) {
   return true;
 }
 
+namespace {
+// Appends the offset after every '\n' of s that is not its last byte.
+// Newlines are found 64 bytes at a time with SSE2 compares; each set bit
+// of the mask is one line start.
+void AppendLineStarts(std::string_view s, std::vector<int>* lines) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i nl = _mm_set1_epi8('\n');
+  for (; i + 64 <= n; i += 64) {
+    auto mask16 = [&](size_t k) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
+      return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl))));
+    };
+    uint64_t m = mask16(0) | mask16(16) << 16 | mask16(32) << 32 | mask16(48) << 48;
+    while (m) {
+      size_t at = i + size_t(__builtin_ctzll(m)) + 1;
+      if (at < n) lines->push_back(int(at));
+      m &= m - 1;
+    }
+  }
+#endif
+  for (; i < n; i++)
+    if (p[i] == '\n' && i + 1 < n) lines->push_back(int(i) + 1);
+}
+}  // namespace
+
 void File::SetLinesForContent(std::string_view content) {
   std::vector<int> lines;
-  int line = 0;
-  for (size_t i = 0; i < content.size(); i++) {
-    if (line >= 0) lines.push_back(line);
-    line = -1;
-    if (content[i] == '\n') line = int(i) + 1;
+  if (!content.empty()) {
+    lines.reserve(content.size() / 32 + 1);
+    lines.push_back(0);
+    AppendLineStarts(content, &lines);
   }
   std::lock_guard<std::mutex> l(mu_);
   lines_ = std::move(lines);

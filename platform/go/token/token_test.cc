@@ -79,5 +79,35 @@ TEST(File, LineDirectives) {
     EXPECT_EQ(f->PositionFor(f->PosOf(c.off), c.adj).String(), c.want) << c.off;
 }
 
+// The line table found 64 bytes at a time agrees with a byte-by-byte walk,
+// with newlines on and around the block edges and at the very end.
+TEST(File, SetLinesForContent) {
+  auto naive = [](const std::string& s) {
+    std::vector<int> v;
+    if (!s.empty()) v.push_back(0);
+    for (size_t i = 0; i + 1 < s.size(); i++)
+      if (s[i] == '\n') v.push_back(int(i) + 1);
+    return v;
+  };
+  std::vector<std::string> cases = {"", "\n", "\n\n", "a", "a\nb", "a\n", std::string(200, '\n')};
+  for (size_t len : {63, 64, 65, 127, 128, 129, 200}) {
+    for (size_t at : {size_t(0), size_t(15), size_t(16), size_t(62), size_t(63), size_t(64), len - 1}) {
+      if (at >= len) continue;
+      std::string s(len, 'x');
+      s[at] = '\n';
+      if (at + 2 < len) s[at + 2] = '\n';
+      cases.push_back(s);
+    }
+  }
+  for (auto& s : cases) {
+    FileSet fs;
+    File* f = fs.AddFile("a.go", -1, int(s.size()));
+    f->SetLinesForContent(s);
+    std::vector<int> want = naive(s);
+    ASSERT_EQ(f->LineCount(), int(want.size())) << s.size();
+    for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(f->LineStart(int(i) + 1), want[i]) << s.size();
+  }
+}
+
 }  // namespace
 }  // namespace token
