@@ -17,20 +17,24 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/fmt/fmt.h"
 #include "platform/go/build/build.h"
 #include "platform/go/parser/parser.h"
 #include "platform/go/types/types.h"
+#include "platform/sync/pool.h"
 
 namespace {
 
 // Time spent per phase, each exclusive of the nested loads that the
-// importer starts while a package is checked.
+// importer starts while a package is checked. Parsing runs on workers, so
+// parse is the time spent waiting for trees not yet ready.
 struct Phases {
   double locate = 0, parse = 0, check = 0;
   double nested = 0;  // time of loads inside the current check
@@ -40,16 +44,71 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+constexpr unsigned kParseMode =
+    parser::ParseComments | parser::DeclarationErrors | parser::SkipFuncBodies;
+
+// Loading runs in passes. A pass locates the packages a path needs that
+// are not loaded yet, depth first through their imports, which orders them
+// so that each comes after its imports; then it checks them in that order.
+// Their files are parsed on the workers a bounded distance ahead of the
+// check, and a package's trees and sources are dropped once it is checked:
+// the checked package refers to neither. The importer then finds every
+// import loaded; one that is not (the imports of test files) starts a
+// nested pass, and one located but not checked yet is part of a cycle.
+struct Node {
+  enum State : uint8_t { Visiting, Pending, Checking, Done };
+  State state = Visiting;
+  const build::Package* bp = nullptr;
+  std::vector<std::future<parser::ParseResult>> files;  // being parsed
+  errors::Result<gotypes::Package*> result = errors::Error("not loaded");
+};
+
+// Files handed to the workers and not yet checked, at most: bounds the
+// trees that wait in memory.
+constexpr size_t kFilesAhead = 96;
+
 struct Loader {
   Phases phases;
   token::FileSet fset;
   build::Context ctxt = build::Default();
   std::string cwd;
-  std::map<std::string, gotypes::Package*> pkgs;  // by import path; null: in progress
-  std::map<std::string, gotypes::Package*> stdPkgs;  // standard library, by the path asked
+  std::unique_ptr<gosync::Pool> pool;
+  std::unordered_map<std::string, Node> nodes;     // by import path
+  std::unordered_map<std::string, Node*> stdPkgs;  // standard library, by the path asked
+  // Locations by path and importing directory ('\n' between).
+  std::unordered_map<std::string, errors::Result<build::Package>> located;
   std::vector<std::unique_ptr<gotypes::Package>> owned;
-  std::vector<std::unique_ptr<ast::File>> files;
+  size_t filesAhead = 0;
   int errors = 0;
+
+  const errors::Result<build::Package>& Locate(const std::string& path, const std::string& dir) {
+    std::string key = path + '\n' + dir;
+    auto it = located.find(key);
+    if (it != located.end()) return it->second;
+    double t0 = Now();
+    errors::Result<build::Package> bp = ctxt.Import(path, dir, 0);
+    phases.locate += Now() - t0;
+    return located.emplace(std::move(key), std::move(bp)).first->second;
+  }
+
+  // The node of path imported from dir, made when new (*fresh), or the
+  // error to report for it.
+  errors::Result<Node*> Find(const std::string& path, const std::string& dir, bool* fresh) {
+    *fresh = false;
+    // A standard-library path names one package from every importer, so
+    // it is located once (vendored and other paths depend on the importer).
+    if (auto s = stdPkgs.find(path); s != stdPkgs.end()) return s->second;
+    const errors::Result<build::Package>& bp = Locate(path, dir);
+    if (!bp.ok()) return bp.error();
+    auto [it, inserted] = nodes.try_emplace(bp->ImportPath);
+    Node* n = &it->second;
+    if (inserted) {
+      *fresh = true;
+      n->bp = &bp.value();
+      if (bp->Goroot && bp->ImportPath == path) stdPkgs[path] = n;
+    }
+    return n;
+  }
 
   // Loads the package of path as imported from the directory dir (vendor
   // directories are searched from there, as go/build does).
@@ -63,32 +122,48 @@ struct Loader {
   }
 
   errors::Result<gotypes::Package*> LoadTimed(const std::string& path, const std::string& dir) {
-    // A standard-library path names one package from every importer, so
-    // it is located once (vendored and other paths depend on the importer).
-    if (auto s = stdPkgs.find(path); s != stdPkgs.end()) {
-      if (!s->second) return fmt::Errorf("circular dependency for %q", path);
-      return s->second;
+    bool fresh;
+    errors::Result<Node*> root = Find(path, dir, &fresh);
+    if (!root.ok()) return root.error();
+    Node* n = root.value();
+    if (!fresh) {
+      if (n->state == Node::Done) return n->result;
+      return fmt::Errorf("circular dependency for %q", n->bp->ImportPath);
     }
-    double t0 = Now();
-    errors::Result<build::Package> bp = ctxt.Import(path, dir, 0);
-    phases.locate += Now() - t0;
-    if (!bp.ok()) return bp.error();
-    const std::string importPath = bp->ImportPath;
-    if (auto c = pkgs.find(importPath); c != pkgs.end()) {
-      if (!c->second) return fmt::Errorf("circular dependency for %q", importPath);
-      return c->second;
+    std::vector<Node*> order = Walk(n);
+    for (size_t i = 0, next = 0; i < order.size(); i++) {
+      for (; next < order.size() && (next <= i || filesAhead < kFilesAhead); next++) {
+        StartParse(order[next], order[next]->bp->GoFiles);
+      }
+      Node* m = order[i];
+      m->state = Node::Checking;
+      m->result = CheckFiles(*m->bp, m);
+      m->state = Node::Done;
     }
-    bool std = bp->Goroot && importPath == path;
-    pkgs[importPath] = nullptr;
-    if (std) stdPkgs[path] = nullptr;
-    auto r = CheckFiles(*bp, bp->GoFiles);
-    pkgs[importPath] = r.ok() ? r.value() : nullptr;
-    if (std) stdPkgs[path] = r.ok() ? r.value() : nullptr;
-    if (!r.ok()) {
-      pkgs.erase(importPath);
-      stdPkgs.erase(path);
+    return n->result;
+  }
+
+  // The packages not yet loaded that root needs, root last, each after
+  // its imports (but for cycles). Iterative: import chains may be long.
+  std::vector<Node*> Walk(Node* root) {
+    std::vector<Node*> order;
+    std::vector<std::pair<Node*, size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+      auto& [n, next] = stack.back();
+      const std::vector<std::string>& imports = n->bp->Imports;
+      if (next == imports.size()) {
+        n->state = Node::Pending;
+        order.push_back(n);
+        stack.pop_back();
+        continue;
+      }
+      const std::string& imp = imports[next++];
+      if (imp == "C") continue;  // cgo files are not loaded
+      bool fresh;
+      errors::Result<Node*> m = Find(imp, n->bp->Dir, &fresh);
+      if (m.ok() && fresh) stack.push_back({m.value(), 0});
     }
-    return r;
+    return order;
   }
 
   // Checks a package with its in-package test files, apart from the
@@ -98,22 +173,38 @@ struct Loader {
     if (!bp.ok()) return bp.error();
     std::vector<std::string> names = bp->GoFiles;
     names.insert(names.end(), bp->TestGoFiles.begin(), bp->TestGoFiles.end());
-    return CheckFiles(*bp, names);
+    Node n;
+    n.bp = &bp.value();
+    StartParse(&n, names);
+    return CheckFiles(*bp, &n);
   }
 
-  errors::Result<gotypes::Package*> CheckFiles(const build::Package& bp,
-                                             const std::vector<std::string>& names) {
-    std::vector<ast::File*> list;
-    double t0 = Now();
+  void StartParse(Node* n, const std::vector<std::string>& names) {
+    n->files.reserve(names.size());
     for (const std::string& name : names) {
-      std::string file = bp.Dir + "/" + name;
-      parser::ParseResult r = parser::ParseFileFromDisk(
-          &fset, file, parser::ParseComments | parser::DeclarationErrors | parser::SkipFuncBodies);
-      if (!r.Err().ok()) return r.Err();
+      n->files.push_back(pool->Submit([this, file = n->bp->Dir + "/" + name] {
+        return parser::ParseFileFromDisk(&fset, file, kParseMode);
+      }));
+    }
+    filesAhead += names.size();
+  }
+
+  errors::Result<gotypes::Package*> CheckFiles(const build::Package& bp, Node* n) {
+    std::vector<std::unique_ptr<ast::File>> files;
+    std::vector<ast::File*> list;
+    errors::Error parseErr;
+    double t0 = Now();
+    for (auto& f : n->files) {
+      parser::ParseResult r = f.get();
+      if (!parseErr.ok()) continue;
+      if (!r.Err().ok()) parseErr = r.Err();
       list.push_back(r.file.get());
       files.push_back(std::move(r.file));
     }
+    filesAhead -= n->files.size();
+    n->files.clear();
     phases.parse += Now() - t0;
+    if (!parseErr.ok()) return parseErr;
     gotypes::Config conf;
     gotypes::SetGcSizes(&conf, ctxt.GOARCH);
     std::string from = bp.Dir;
@@ -207,6 +298,8 @@ int main(int argc, char** argv) {
     std::sort(paths.begin(), paths.end());
   }
   Loader l;
+  const char* workers = std::getenv("TF_TYPES_WORKERS");
+  l.pool = std::make_unique<gosync::Pool>(workers ? std::atoi(workers) : 0);
   l.ctxt.CgoEnabled = false;
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd)) l.cwd = cwd;
@@ -222,7 +315,6 @@ int main(int argc, char** argv) {
       conf.error = [&l](const errors::Error&) { l.errors++; };
       auto checked = gotypes::Check(conf, "file", &l.fset, {pr.file.get()});
       if (!quiet) Print(&out, checked.value().get());
-      l.files.push_back(std::move(pr.file));
       l.owned.push_back(std::move(checked.value()));
       continue;
     }

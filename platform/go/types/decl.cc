@@ -65,7 +65,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
         if (!fd->Name || !fd->Type) continue;  // nothing to declare in a broken tree
         DeclInfo* d = NewDecl(fileScope);
         d->fdecl = fd;
-        auto* f = arena_.New<Func>(pkg_, fd->Name->Name, nullptr, fd->Name->NamePos);
+        auto* f = arena_.New<Func>(pkg_, arena_.Name(fd->Name->Name), nullptr, fd->Name->NamePos);
         f->decl = fd;
         if (fd->Recv) {
           decls_[f] = d;
@@ -124,7 +124,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
             }
             continue;
           }
-          std::string_view stored = is->Name ? name : arena_.Intern(imp->Name());
+          std::string_view stored = arena_.Name(name);
           auto* pn = arena_.New<PkgName>(pkg_, stored, imp, is->Pos());
           if (fileScope->Insert(pn)) Errorf(is, fmt::Sprintf("%s redeclared in this block", std::string(stored)));
           else pkgNames_.push_back(pn);
@@ -142,7 +142,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
                 d->typ = last->Type;
                 if (i < last->Values.size()) d->init = last->Values[i];
               }
-              auto* c = arena_.New<Const>(pkg_, name->Name, nullptr, constant::Value(), name->NamePos);
+              auto* c = arena_.New<Const>(pkg_, arena_.Name(name->Name), nullptr, constant::Value(), name->NamePos);
               declare(c, d);
             }
             continue;
@@ -158,7 +158,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
           for (size_t i = 0; i < vs->Names.size(); i++) {
             ast::Ident* name = vs->Names[i];
             if (!name) continue;
-            auto* v = arena_.New<Var>(pkg_, name->Name, nullptr, name->NamePos);
+            auto* v = arena_.New<Var>(pkg_, arena_.Name(name->Name), nullptr, name->NamePos);
             DeclInfo* d = shared;
             if (!d) {
               d = NewDecl(fileScope);
@@ -174,7 +174,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
           if (!ts->Name) continue;
           DeclInfo* d = NewDecl(fileScope);
           d->tspec = ts;
-          auto* tn = arena_.New<TypeName>(pkg_, ts->Name->Name, nullptr, ts->Name->NamePos);
+          auto* tn = arena_.New<TypeName>(pkg_, arena_.Name(ts->Name->Name), nullptr, ts->Name->NamePos);
           tn->isAlias = token::IsValid(ts->Assign);
           declare(tn, d);
         }
@@ -396,7 +396,7 @@ void Checker::CollectTypeParams(std::vector<TypeParam*>* out, const ast::FieldLi
     groups.push_back({f, out->size()});
     for (const ast::Ident* name : f->Names) {
       auto* tp = arena_.New<TypeParam>();
-      auto* tn = arena_.New<TypeName>(pkg_, name->Name, tp, name->NamePos);
+      auto* tn = arena_.New<TypeName>(pkg_, arena_.Name(name->Name), tp, name->NamePos);
       tp->obj = tn;
       tp->index = int(out->size());
       out->push_back(tp);
@@ -489,6 +489,7 @@ void Checker::Resolve(Named* n) {
 void Checker::AliasReceivers() {
   std::vector<std::string_view> keys;
   for (auto& [name, list] : methods_) keys.push_back(name);
+  std::unordered_map<const Func*, size_t> seq;
   for (std::string_view key : keys) {
     std::string_view name = key;
     int pointers = 0;
@@ -515,7 +516,13 @@ void Checker::AliasReceivers() {
     methods_.erase(key);
     std::vector<Func*>& into = methods_[name];
     into.insert(into.end(), moved.begin(), moved.end());
-    std::stable_sort(into.begin(), into.end(), [](Func* a, Func* b) { return a->pos < b->pos; });
+    // Source order is the order of collection, whatever positions the
+    // files were given.
+    if (seq.empty()) {
+      for (size_t i = 0; i < allMethods_.size(); i++) seq[allMethods_[i]] = i;
+    }
+    std::stable_sort(into.begin(), into.end(),
+                     [&seq](Func* a, Func* b) { return seq[a] < seq[b]; });
   }
 }
 

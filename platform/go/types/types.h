@@ -9,6 +9,7 @@
 #define TWINFORGE_PLATFORM_GO_TYPES_TYPES_H_
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -288,7 +289,8 @@ class Func : public Object {
       : Object(kKind, pkg, name, sig, pos) {}
   Signature* sig() const { return static_cast<Signature*>(type); }
   Func* origin = nullptr;
-  const ast::FuncDecl* decl = nullptr;  // source of a lazily checked method
+  // The declaration; valid only while the checked files live.
+  const ast::FuncDecl* decl = nullptr;
 };
 
 class Builtin : public Object {
@@ -346,6 +348,14 @@ class Arena {
   std::string_view Intern(std::string s) {
     strings_.push_back(std::move(s));
     return strings_.back();
+  }
+  // A copy of s in the arena's blocks: object names outlive the syntax
+  // trees and sources they were read from.
+  std::string_view Name(std::string_view s) {
+    if (s.empty()) return {};
+    char* d = static_cast<char*>(Allocate(s.size(), 1));
+    std::memcpy(d, s.data(), s.size());
+    return std::string_view(d, s.size());
   }
 
  private:

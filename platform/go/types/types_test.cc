@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -420,6 +421,59 @@ var use = (&G[string]{}).Put
   EXPECT_EQ(w.TypeOf("p", "use"), "func(e string) []string");
   Named* g = p->scope()->Lookup("G")->type->As<Named>();
   EXPECT_EQ(TypeString(g->methods[0]->sig()->recv->type), "*p.G[E]");
+}
+
+// A checked package keeps no reference into its syntax trees or sources:
+// once they are overwritten and freed, its objects print as before, and a
+// later package still instantiates its generic types and methods.
+TEST(TypesTest, PackagesOutliveTheirFiles) {
+  World w;
+  w.sources["q"] = R"(package q
+import fmtx "strings"
+type Closer interface{ Close(force bool) (n int, err error) }
+type List[T any] struct{ next *List[T]; Val T; fmtx.Builder }
+func (l *List[T]) Get(i int) (v T, ok bool)
+func (List[T]) Len() int
+type Pair[K comparable, V any] struct{ M map[K]V }
+const Big, Name = 1 << 70, "q" + "name"
+var Default, count = &List[string]{}, 3
+func New[E any](first E, rest ...E) *List[E]
+)";
+  w.sources["strings"] = "package strings\ntype Builder struct{ buf []byte }\n";
+  auto dump = [](Package* p) {
+    std::string out = p->Name() + "\n";
+    for (std::string_view name : p->scope()->Names()) {
+      Object* o = p->scope()->Lookup(name);
+      out += std::string(name) + " " + TypeString(o->type);
+      if (auto* c = o->As<Const>()) out += " = " + constant::ExactString(c->val);
+      if (auto* n = o->type ? o->type->As<Named>() : nullptr) {
+        out += " " + TypeString(Underlying(n));
+        for (Func* m : n->methods) out += " " + std::string(m->name) + " " + TypeString(m->type);
+      }
+      out += "\n";
+    }
+    return out;
+  };
+  ASSERT_NE(w.Load("q"), nullptr);
+  ASSERT_EQ(w.AllErrors(), "");
+  std::string before = dump(w.done["q"].get());
+  EXPECT_NE(before.find(" Get func(i int) (v T, ok bool) Len func() int"), std::string::npos) << before;
+  for (auto& f : w.files) std::fill(f->source.begin(), f->source.end(), '#');
+  w.files.clear();
+  EXPECT_EQ(dump(w.done["q"].get()), before);
+  w.sources["r"] = R"(package r
+import "q"
+var l q.List[int]
+var get = l.Get
+var n = q.New(1.5)
+var p q.Pair[string, bool]
+var m = p.M
+)";
+  ASSERT_NE(w.Load("r"), nullptr);
+  EXPECT_EQ(w.AllErrors(), "");
+  EXPECT_EQ(w.TypeOf("r", "get"), "func(i int) (v int, ok bool)");
+  EXPECT_EQ(w.TypeOf("r", "n"), "*q.List[float64]");
+  EXPECT_EQ(w.TypeOf("r", "m"), "map[string]bool");
 }
 
 // Mutated declarations (tokens dropped, repeated or inserted) are checked

@@ -210,7 +210,7 @@ Type* Checker::StructType(const ast::StructType* st) {
       anyTag |= !tag.empty();
     }
     auto add = [&](std::string_view name, token::Pos pos, bool embedded) {
-      auto* v = arena_.New<Var>(pkg_, name, t, pos);
+      auto* v = arena_.New<Var>(pkg_, arena_.Name(name), t, pos);
       v->isField = true;
       v->embedded = embedded;
       if (name != "_") {
@@ -269,7 +269,7 @@ Type* Checker::InterfaceType(const ast::InterfaceType* it, Named* def) {
         Errorf(name, "methods must have a unique non-blank name");
         continue;
       }
-      auto* m = arena_.New<Func>(pkg_, name->Name, sig, name->NamePos);
+      auto* m = arena_.New<Func>(pkg_, arena_.Name(name->Name), sig, name->NamePos);
       bool dup = false;
       for (Func* prev : iface->methods) dup |= prev->name == m->name;
       if (dup) {
@@ -374,7 +374,7 @@ Signature* Checker::FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* 
       for (size_t i = 0; i < rargs.size(); i++) {
         auto* id = rargs[i] ? rargs[i]->As<ast::Ident>() : nullptr;
         auto* tp = arena_.New<TypeParam>();
-        auto* tn = arena_.New<TypeName>(pkg_, id ? id->Name : std::string_view("_"), tp,
+        auto* tn = arena_.New<TypeName>(pkg_, id ? arena_.Name(id->Name) : std::string_view("_"), tp,
                                         rargs[i] ? rargs[i]->Pos() : token::NoPos);
         tp->obj = tn;
         tp->index = int(i);
@@ -404,7 +404,7 @@ Signature* Checker::FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* 
     }
     Type* rtype = ptr ? static_cast<Type*>(arena_.New<Pointer>(base)) : base;
     std::string_view rname = rf->Names.empty() ? std::string_view() : rf->Names[0]->Name;
-    sig->recv = arena_.New<Var>(pkg_, rname, rtype, rf->Pos());
+    sig->recv = arena_.New<Var>(pkg_, arena_.Name(rname), rtype, rf->Pos());
   }
   auto tuple = [&](const ast::FieldList* list, bool params) {
     Tuple* t = NewTuple();
@@ -428,7 +428,7 @@ Signature* Checker::FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* 
         t->vars.push_back(arena_.New<Var>(pkg_, "", typ, te ? te->Pos() : token::NoPos));
       } else {
         for (const ast::Ident* id : f->Names) {
-          t->vars.push_back(arena_.New<Var>(pkg_, id->Name, typ, id->NamePos));
+          t->vars.push_back(arena_.New<Var>(pkg_, arena_.Name(id->Name), typ, id->NamePos));
         }
       }
     }
