@@ -1,6 +1,8 @@
 // Conversion of checked packages into the type universe.
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "parser/gotypes.h"
@@ -50,6 +52,75 @@ const char* kindName(gotypes::TypeKind k) {
   }
 }
 
+// Deepest nesting of pointers, slices and maps keyed by shape; a deeper
+// part is keyed by its own object.
+constexpr int kMaxShapeDepth = 8;
+
+}  // namespace
+
+// The entries walkType found for the checker's types in one universe, so
+// that a type met again costs a hash lookup instead of being printed and
+// looked up by its printed form. The checker makes a fresh object for each
+// written pointer, slice or map type; these are keyed by their shape: the
+// kind and the keys of their parts, made unique by interning. Any other type
+// is keyed by its object. Either key fixes the printed form, and so the
+// entry.
+struct Builder::convertMemo {
+  struct shape {
+    gotypes::TypeKind kind;
+    const void* elem;
+    const void* key;
+    friend bool operator==(const shape&, const shape&) = default;
+  };
+  struct shapeHash {
+    size_t operator()(const shape& s) const {
+      uint64_t h = uint64_t(s.kind) * 0x9E3779B97F4A7C15ull;
+      h = (h ^ uintptr_t(s.elem)) * 0x9E3779B97F4A7C15ull;
+      h = (h ^ uintptr_t(s.key)) * 0x9E3779B97F4A7C15ull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+
+  const types::Universe* u;
+  // The nodes of an unordered_map stay where they are: a node's address is
+  // the key of its shape.
+  std::unordered_map<shape, char, shapeHash> shapes;
+  std::unordered_map<const void*, types::Type*> entries;
+
+  explicit convertMemo(const types::Universe* u) : u(u) {}
+
+  const void* keyOf(gotypes::Type* t, int depth) {
+    if (!t || depth >= kMaxShapeDepth) return t;
+    shape s{t->kind(), nullptr, nullptr};
+    switch (t->kind()) {
+      case gotypes::TypeKind::Pointer: s.elem = keyOf(t->As<gotypes::Pointer>()->elem, depth + 1); break;
+      case gotypes::TypeKind::Slice: s.elem = keyOf(t->As<gotypes::Slice>()->elem, depth + 1); break;
+      case gotypes::TypeKind::Map: {
+        auto* m = t->As<gotypes::Map>();
+        s.elem = keyOf(m->elem, depth + 1);
+        s.key = keyOf(m->key, depth + 1);
+        break;
+      }
+      default: return t;
+    }
+    return &*shapes.try_emplace(s).first;
+  }
+};
+
+namespace {
+
+// A fresh memo for u, held for as long as the scope lives.
+template <class Memo>
+struct memoScope {
+  std::shared_ptr<Memo>* memo;
+  memoScope(std::shared_ptr<Memo>* memo, const types::Universe* u) : memo(memo) {
+    *memo = std::make_shared<Memo>(u);
+  }
+  ~memoScope() { memo->reset(); }
+  memoScope(const memoScope&) = delete;
+  memoScope& operator=(const memoScope&) = delete;
+};
+
 }  // namespace
 
 errors::Result<types::Universe> Builder::FindTypes() {
@@ -58,6 +129,7 @@ errors::Result<types::Universe> Builder::FindTypes() {
   for (const auto& [p, files] : parsed) paths.push_back(p);
   std::sort(paths.begin(), paths.end());
   types::Universe u;
+  memoScope<convertMemo> memo(&memo_, &u);
   for (const auto& p : paths)
     if (auto err = findTypesIn(p, &u)) return err;
   return u;
@@ -77,6 +149,7 @@ errors::Error Builder::AddDirTo(const std::string& dir, types::Universe* u) {
   if (auto err = importPackage(dir, true).error()) return err;
   // A key made by AddFileForTest has no located record; it is its own path.
   const build::Package* p = buildPackage(dir);
+  memoScope<convertMemo> memo(&memo_, u);
   return findTypesIn(p ? canonicalizeImportPath(p->ImportPath) : dir, u);
 }
 
@@ -85,6 +158,7 @@ errors::Result<types::Package*> Builder::AddDirectoryTo(const std::string& dir,
   if (auto err = importPackage(dir, true).error()) return err;
   const build::Package* p = buildPackage(dir);
   importPathString pkgPath = p ? canonicalizeImportPath(p->ImportPath) : dir;
+  memoScope<convertMemo> memo(&memo_, u);
   if (auto err = findTypesIn(pkgPath, u)) return err;
   return u->Package(pkgPath);
 }
@@ -174,19 +248,27 @@ types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
     if (out->Kind.empty()) out->Kind = types::Unsupported;
     return out;
   }
+  convertMemo* memo = memo_ && memo_->u == u ? memo_.get() : nullptr;
+  types::Type** entry = nullptr;
+  if (!useName && memo) {
+    entry = &memo->entries[memo->keyOf(t, 0)];
+    if (*entry && !(*entry)->Kind.empty()) return *entry;
+  }
   if (auto* b = t->As<gotypes::Basic>()) {
     types::Type* out = u->Type(types::Name{"", basicName(b), ""});
     if (out->Kind.empty()) out->Kind = types::Unsupported;
+    if (entry) *entry = out;
     return out;
   }
   // Under a given name the printed form is needed only for messages.
-  std::string printed;
   types::Type* out;
   if (useName) {
     out = u->Type(*useName);
+  } else if (entry && *entry) {
+    out = *entry;
   } else {
-    printed = gotypes::TypeString(t);
-    out = u->Type(nameOf(t, printed));
+    out = u->Type(nameOf(t, gotypes::TypeString(t)));
+    if (entry) *entry = out;
   }
   if (!out->Kind.empty()) return out;
   if (typeDepth_ >= kMaxTypeDepth) {

@@ -400,6 +400,44 @@ TEST_F(ConvertTest, ConvertingAgainGivesTheSameUniverse) {
   EXPECT_EQ(join(u.Package("r")->Types["T"]->CommentLines), "T doc.");
 }
 
+TEST_F(ConvertTest, PointersSlicesAndMapsWrittenAgainShareOneEntry) {
+  const std::string deep = "[][][][][][][][][][][]*int";  // deeper than any shape key
+  WriteSrc({{"w/w.go", "package w\n\nimport \"w/dep\"\n\ntype A struct {\n"
+                       "\tM map[string][]byte\n\tN map[string][]uint8\n\tP *dep.T\n"
+                       "\tD " + deep + "\n}\n\ntype B struct {\n"
+                       "\tM map[string][]byte\n\tN map[string][]uint8\n\tP *dep.T\n"
+                       "\tD " + deep + "\n\tQ **dep.T\n}\n"},
+            {"w/dep/dep.go", "package dep\n\ntype T int\n"}});
+  types::Universe u = Load({"w"});
+  const auto& a = u.Package("w")->Types["A"]->Members;
+  const auto& b = u.Package("w")->Types["B"]->Members;
+  ASSERT_EQ(a.size(), 4u);
+  ASSERT_EQ(b.size(), 5u);
+  const char* want[] = {"map[string][]byte", "map[string][]uint8", "*w/dep.T", deep.c_str()};
+  for (size_t i = 0; i < a.size(); i++) {
+    EXPECT_EQ(a[i].Type->String(), want[i]);
+    EXPECT_EQ(a[i].Type, b[i].Type) << want[i];
+    EXPECT_EQ(a[i].Type, u.Type(types::Name{"", want[i], ""})) << want[i];
+  }
+  EXPECT_EQ(describe(a[0].Type), "Map map[string][]byte elem=[]byte key=string");
+  EXPECT_EQ(describe(a[1].Type), "Map map[string][]uint8 elem=[]uint8 key=string");
+  EXPECT_EQ(describe(b[4].Type), "Pointer **w/dep.T elem=*w/dep.T");
+  EXPECT_EQ(b[4].Type->Elem, a[2].Type);
+}
+
+TEST_F(ConvertTest, AnotherUniverseGetsItsOwnEntries) {
+  WriteSrc({{"r/r.go", "package r\n\ntype T struct{ A []int; B *T }\n"}});
+  types::Universe first = Load({"r"});
+  types::Universe second;
+  ASSERT_FALSE(b_->AddDirTo("r", &second));
+  types::Type* t = second.Package("r")->Types["T"];
+  ASSERT_EQ(t->Members.size(), 2u);
+  EXPECT_EQ(t->Members[0].Type, second.Type(types::Name{"", "[]int", ""}));
+  EXPECT_EQ(t->Members[1].Type, second.Type(types::Name{"", "*r.T", ""}));
+  EXPECT_EQ(t->Members[1].Type->Elem, t);
+  EXPECT_NE(t, first.Package("r")->Types["T"]);
+}
+
 TEST_F(ConvertTest, NotUserRequestedPackagesGetNoCommentsOrName) {
   WriteSrc({{"top/t.go", "package top\n\nimport \"low\"\n\nvar X low.T\n"},
             {"low/l.go", "package low\n\n// T doc.\ntype T struct {\n\t// F doc.\n\tF int\n}\n"}});
