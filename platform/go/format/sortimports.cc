@@ -43,8 +43,10 @@ struct Attached {
 
 ast::ImportSpec* Imp(ast::Spec* s) { return s->Cast<ast::ImportSpec>(); }
 
-// Sorts one run of specs in place; returns the new count.
-size_t SortRun(ast::File* f, printer::Lines* lines, ast::Spec** specs, size_t n, bool by_group) {
+// Sorts one run of specs in place; returns the new count. *moved is set
+// when a spec changed places.
+size_t SortRun(ast::File* f, printer::Lines* lines, ast::Spec** specs, size_t n, bool by_group,
+               bool* moved) {
   if (n <= 1) return n;
   std::vector<Span> pos(n);
   for (size_t i = 0; i < n; i++) pos[i] = {specs[i]->Pos(), specs[i]->End()};
@@ -97,6 +99,8 @@ size_t SortRun(ast::File* f, printer::Lines* lines, ast::Spec** specs, size_t n,
     if (a.first.name != b.first.name) return a.first.name < b.first.name;
     return a.first.comment < b.first.comment;
   });
+  for (size_t i = 0; i < n; i++)
+    if (keyed[i].second != specs[i]) *moved = true;
   size_t out = 0;
   for (size_t i = 0; i < n; i++) {
     auto* s = Imp(keyed[i].second);
@@ -129,7 +133,8 @@ size_t SortRun(ast::File* f, printer::Lines* lines, ast::Spec** specs, size_t n,
 
 }  // namespace
 
-void SortImports(ast::File* f, printer::Lines* lines, bool by_group) {
+bool SortImports(ast::File* f, printer::Lines* lines, bool by_group) {
+  bool changed = false;
   for (ast::Decl* decl : f->Decls) {
     auto* d = decl->As<ast::GenDecl>();
     if (!d || d->Tok != token::IMPORT) break;
@@ -146,7 +151,8 @@ void SortImports(ast::File* f, printer::Lines* lines, bool by_group) {
       bool cut = j == n || (j > i && lines->Line(orig[j]->Pos()) > 1 + lines->Line(orig[j - 1]->End()));
       if (!cut) continue;
       std::vector<ast::Spec*> run(orig.begin() + long(i), orig.begin() + long(j));
-      size_t m = SortRun(f, lines, run.data(), run.size(), by_group);
+      size_t m = SortRun(f, lines, run.data(), run.size(), by_group, &changed);
+      if (m != run.size()) changed = true;
       result.insert(result.end(), run.begin(), run.begin() + long(m));
       i = j;
     }
@@ -159,9 +165,11 @@ void SortImports(ast::File* f, printer::Lines* lines, bool by_group) {
       while (rparen > last_line + 1) {
         rparen--;
         lines->MergeLine(rparen);
+        changed = true;
       }
     }
   }
+  return changed;
 }
 
 }  // namespace format

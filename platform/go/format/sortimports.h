@@ -22,8 +22,9 @@ int ImportGroup(std::string_view path);
 // declaration by path, then name, then comment, dropping exact duplicates.
 // With by_group, runs are ordered by ImportGroup first. Positions of the
 // moved specs and their comments are rewritten, and lines merged in
-// *lines, so that the printer lays the block out compactly.
-void SortImports(ast::File* f, printer::Lines* lines, bool by_group = false);
+// *lines, so that the printer lays the block out compactly. Returns
+// whether any spec moved, was dropped or had a line merged after it.
+bool SortImports(ast::File* f, printer::Lines* lines, bool by_group = false);
 
 }  // namespace format
 

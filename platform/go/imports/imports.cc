@@ -37,9 +37,11 @@ void DropComments(ast::File* f, const ast::CommentGroup* a, const ast::CommentGr
   f->Comments.len = uint32_t(out);
 }
 
-// Removes the imports whose names no qualified reference uses.
-void RemoveUnused(format::Parsed* p, const std::set<std::string, std::less<>>& refs) {
+// Removes the imports whose names no qualified reference uses; returns
+// whether there were any.
+bool RemoveUnused(format::Parsed* p, const std::set<std::string, std::less<>>& refs) {
   ast::File* f = p->file.get();
+  bool removed = false;
   size_t nd = 0;
   for (size_t i = 0; i < f->Decls.size(); i++) {
     ast::Decl* decl = f->Decls[i];
@@ -58,6 +60,7 @@ void RemoveUnused(format::Parsed* p, const std::set<std::string, std::less<>>& r
         d->Specs.data[ns++] = s;
         continue;
       }
+      removed = true;
       DropComments(f, s->Doc, nullptr);  // a line comment stays, as goimports keeps it
       // Close the hole the line leaves unless a blank line preceded it.
       if (ns > 0 && d->Rparen != token::NoPos) {
@@ -80,6 +83,7 @@ void RemoveUnused(format::Parsed* p, const std::set<std::string, std::less<>>& r
     if (live) f->Imports.data[ni++] = s;
   }
   f->Imports.len = uint32_t(ni);
+  return removed;
 }
 
 // The package directories under root/src by base name (the shortest path
@@ -214,9 +218,10 @@ std::string InsertImports(const format::Parsed& p, std::string_view src,
 
 // Moves the specs of every later import declaration into the first one
 // (declarations importing "C" stay apart); the moved paths take the first
-// declaration's position.
-void MergeImports(ast::File* f) {
-  if (f->Decls.size() <= 1) return;
+// declaration's position. Returns whether any declaration was merged.
+bool MergeImports(ast::File* f) {
+  if (f->Decls.size() <= 1) return false;
+  bool merged = false;
   ast::GenDecl* first = nullptr;
   std::vector<ast::Spec*> specs;
   size_t nd = 0;
@@ -232,6 +237,7 @@ void MergeImports(ast::File* f) {
       f->Decls.data[nd++] = decl;
       continue;
     }
+    merged = true;
     first->Lparen = first->Pos();
     for (ast::Spec* s : d->Specs) {
       s->Cast<ast::ImportSpec>()->Path->ValuePos = first->Pos();
@@ -241,6 +247,7 @@ void MergeImports(ast::File* f) {
   f->Decls.len = uint32_t(nd);
   if (first && specs.size() != first->Specs.size())
     first->Specs = ast::List<ast::Spec*>::Make(f->arena, specs);
+  return merged;
 }
 
 // Whether a line of printed text is an import spec for path.
@@ -351,26 +358,35 @@ errors::Result<std::string> Process(std::string_view filename, std::string_view 
     }
   }
 
+  // When the fixer changes nothing, the first print is what formatting the
+  // input gives; if that is the input itself, formatting it again gives it
+  // once more, and the second pass is skipped.
+  bool changed = false;
   // Without a full view of the references no import can be proven unused.
-  if (complete) RemoveUnused(&p, refs);
+  if (complete) changed = RemoveUnused(&p, refs);
   // Empty import blocks go.
   {
     ast::File* f = p.file.get();
     size_t nd = 0;
     for (ast::Decl* d : f->Decls) {
       auto* g = d->As<ast::GenDecl>();
-      if (g && g->Tok == token::IMPORT && g->Specs.empty()) continue;
+      if (g && g->Tok == token::IMPORT && g->Specs.empty()) {
+        changed = true;
+        continue;
+      }
       f->Decls.data[nd++] = d;
     }
     f->Decls.len = uint32_t(nd);
   }
-  MergeImports(p.file.get());
-  format::SortImports(p.file.get(), &p.lines, true);
+  const bool merged = MergeImports(p.file.get());
+  if (format::SortImports(p.file.get(), &p.lines, true)) changed = true;
   std::vector<std::string> breaks = SpacesBefore(p);
   auto printed = format::Print(p);
   if (!printed.ok()) return printed.error();
   std::string text = std::move(*printed);
   if (!breaks.empty()) text = AddImportSpaces(text, breaks);
+  changed = changed || merged || !breaks.empty();
+  if (!opt.always_reformat && !changed && text == src) return text;
   return format::Source(text, filename);
 }
 

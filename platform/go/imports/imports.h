@@ -18,6 +18,9 @@ struct Options {
   // src/ tree); empty: the Go root fixed at build time.
   std::string goroot;
   bool search = true;  // add missing imports
+  // Formats the fixed text once more even where that cannot change it (to
+  // compare the two ways in tests).
+  bool always_reformat = false;
 };
 
 // Fixes and formats the Go file src. A syntax error gives an error and no
