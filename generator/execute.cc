@@ -3,9 +3,11 @@
 #include "generator/execute.h"
 
 #include <map>
+#include <typeinfo>
 
 #include "generator/error_tracker.h"
 #include "generator/file_io.h"
+#include "generator/file_jobs.h"
 #include "jotter/jotter.h"
 #include "namer/order.h"
 #include "platform/fmt/fmt.h"
@@ -15,15 +17,6 @@
 namespace generator {
 
 namespace {
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (size_t i = 0; i < lines.size(); i++) {
-    if (i > 0) s += '\n';
-    s += lines[i];
-  }
-  return s;
-}
 
 // Whether the cleaned joined path lies within the cleaned base, comparing
 // whole path elements.
@@ -56,9 +49,34 @@ errors::Result<std::string> AssembleText(const DefaultFileType& ft, const File& 
   return b.Take();
 }
 
-errors::Result<std::string> FormatText(const DefaultFileType& ft, const std::string& src) {
-  return ft.Format ? ft.Format(src) : errors::Result<std::string>(src);
+// AssembleFile (verify false) or VerifyFile after its trace: the text of f
+// assembled, and the rest of the work in the job.
+errors::Result<FileJob> Prepare(const DefaultFileType& ft, const File& f,
+                                std::string_view pathname, bool verify) {
+  FileJob j;
+  j.ft = &ft;
+  j.pathname = pathname;
+  j.verify = verify;
+  if (verify) j.friendlyName = path::Join(f.PackageName, f.Name);
+  errors::Result<std::string> text = AssembleText(ft, f);
+  if (!text.ok()) return text.error();
+  j.text = std::move(*text);
+  return j;
 }
+
+// Restores a context field when the scope ends, however it ends.
+template <class T>
+class Restore {
+ public:
+  explicit Restore(T* field) : field_(field), old_(*field) {}
+  ~Restore() { *field_ = std::move(old_); }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T* field_;
+  T old_;
+};
 
 }  // namespace
 
@@ -82,6 +100,8 @@ errors::Result<std::unique_ptr<Context>> NewContext(std::shared_ptr<Loader> b,
 }
 
 errors::Error Context::ExecutePackages(std::string_view outDir, const Packages& packages) {
+  Restore<decltype(byPackage_)> restoreIndex(&byPackage_);
+  Restore<decltype(jobs_)> restoreJobs(&jobs_);
   // Packages that keep the types of one package path read their share of
   // the Order from here: one pass over it for the run, not one per package.
   std::unordered_map<std::string_view, std::vector<types::Type*>> byPackage;
@@ -92,18 +112,38 @@ errors::Error Context::ExecutePackages(std::string_view outDir, const Packages& 
       break;
     }
   }
-  std::vector<errors::Error> errs;
+  auto jobs = std::make_shared<FileJobs>(Workers > 0 ? Workers : gosync::Cores());
+  jobs_ = jobs;  // the contexts made for the packages share it
   for (const auto& p : packages) {
-    if (!p) continue;
-    if (errors::Error err = ExecutePackage(outDir, *p)) errs.push_back(err);
+    if (p) executePackage(outDir, *p, jobs.get());
   }
-  byPackage_ = nullptr;
+  std::vector<errors::Error> errs;
+  for (size_t i = 0; i < jobs->Packages(); i++) {
+    if (errors::Error err = jobs->Outcome(i)) errs.push_back(err);
+  }
+  jobs->Stop();
   if (errs.empty()) return {};
   return fmt::Errorf("some packages had errors:\n%v\n", JoinLines(errs2strings(errs)));
 }
 
 errors::Error Context::ExecutePackage(std::string_view outDir, Package& p) {
-  const std::string pkgPath = p.Path();
+  FileJobs jobs(0);  // every file done before this returns
+  executePackage(outDir, p, &jobs);
+  return jobs.Outcome(0);
+}
+
+void Context::executePackage(std::string_view outDir, Package& p, FileJobs* jobs) {
+  std::string pkgPath = p.Path();
+  jobs->Open(pkgPath);
+  if (errors::Error err = generatePackage(outDir, pkgPath, p, jobs)) jobs->Fail(std::move(err));
+}
+
+void Context::awaitFiles() {
+  if (jobs_) jobs_->Await();
+}
+
+errors::Error Context::generatePackage(std::string_view outDir, const std::string& pkgPath,
+                                       Package& p, FileJobs* jobs) {
   const std::string dir = path::Join(outDir, pkgPath);
   jotter::V(2).Infof("Processing package %q, disk location %q", p.Name(), dir);
   if (!Within(outDir, dir)) {
@@ -161,7 +201,6 @@ errors::Error Context::ExecutePackage(std::string_view outDir, Package& p) {
     for (std::string& line : g->Imports(genContext)) f.Imports.insert(std::move(line));
   }
 
-  std::vector<errors::Error> errs;
   for (const std::string& name : fileOrder) {
     File& f = files.at(name);
     const std::string finalPath = path::Join(dir, f.Name);
@@ -170,12 +209,29 @@ errors::Error Context::ExecutePackage(std::string_view outDir, Package& p) {
       return fmt::Errorf("the file type %q registered for file %q does not exist in the context",
                          f.FileType, f.Name);
     }
-    errors::Error err = Verify ? ft->second->VerifyFile(&f, finalPath)
-                               : ft->second->AssembleFile(&f, finalPath);
-    if (err) errs.push_back(err);
+    // Only the engine's own file type is split into the work done here and
+    // the job; any other may do as it likes in its methods.
+    FileType& type = *ft->second;
+    if (typeid(type) != typeid(DefaultFileType)) {
+      jobs->AddDone(Verify ? type.VerifyFile(&f, finalPath) : type.AssembleFile(&f, finalPath));
+      continue;
+    }
+    const auto& dft = static_cast<const DefaultFileType&>(type);
+    if (Verify) {
+      jotter::V(2).Infof("Verifying file %q", finalPath);
+    } else {
+      jotter::V(2).Infof("Assembling file %q", finalPath);
+    }
+    errors::Result<FileJob> j = Prepare(dft, f, finalPath, Verify);
+    f = File{};  // its text is in the job now
+    if (!j.ok()) {
+      jobs->AddDone(j.error());
+      continue;
+    }
+    j->keep = ft->second;
+    jobs->Add(std::move(*j), !dft.ConcurrentFormat);
   }
-  if (errs.empty()) return {};
-  return fmt::Errorf("errors in package %q:\n%v\n", pkgPath, JoinLines(errs2strings(errs)));
+  return {};
 }
 
 Context Context::PackageContext(Package& p) {
@@ -200,6 +256,7 @@ errors::Error Context::executeBody(Writer* w, Generator& g) {
 std::shared_ptr<DefaultFileType> NewGolangFile() {
   auto ft = std::make_shared<DefaultFileType>();
   ft->Format = importsWrapper;
+  ft->ConcurrentFormat = true;
   ft->Assemble = assembleGolangFile;
   return ft;
 }
@@ -237,40 +294,14 @@ errors::Result<std::string> importsWrapper(std::string_view src) {
 
 errors::Error DefaultFileType::AssembleFile(File* f, std::string_view pathname) {
   jotter::V(2).Infof("Assembling file %q", pathname);
-  errors::Result<std::string> text = AssembleText(*this, *f);
-  if (!text.ok()) return text.error();
-  errors::Result<std::string> formatted = FormatText(*this, *text);
-  const std::string target(pathname);
-  if (formatted.ok()) return WriteFileAtomic(target, *formatted);
-  if (errors::Error err = WriteFileAtomic(target, *text)) return err;
-  return fmt::Errorf("unable to format file %q (%v).", pathname, formatted.error());
+  errors::Result<FileJob> j = Prepare(*this, *f, pathname, false);
+  return j.ok() ? RunFileJob(*j) : j.error();
 }
 
 errors::Error DefaultFileType::VerifyFile(File* f, std::string_view pathname) {
   jotter::V(2).Infof("Verifying file %q", pathname);
-  const std::string friendlyName = path::Join(f->PackageName, f->Name);
-  errors::Result<std::string> text = AssembleText(*this, *f);
-  if (!text.ok()) return text.error();
-  errors::Result<std::string> formatted = FormatText(*this, *text);
-  if (!formatted.ok()) {
-    return fmt::Errorf("unable to format the output for %q: %v", friendlyName, formatted.error());
-  }
-  errors::Result<std::string> existing = ReadFile(std::string(pathname));
-  if (!existing.ok()) {
-    return fmt::Errorf("unable to read file %q for comparison: %v", friendlyName,
-                       existing.error());
-  }
-  const std::string& have = *existing;
-  const std::string& want = *formatted;
-  if (have == want) return {};
-  size_t i = 0;
-  const size_t n = std::min(have.size(), want.size());
-  while (i < n && have[i] == want[i]) i++;
-  constexpr size_t kPiece = 100;
-  std::string_view havePiece = std::string_view(have).substr(i, kPiece);
-  std::string_view wantPiece = std::string_view(want).substr(i, kPiece);
-  return fmt::Errorf("output for %q differs; first existing/expected diff: \n  %q\n  %q",
-                     friendlyName, havePiece, wantPiece);
+  errors::Result<FileJob> j = Prepare(*this, *f, pathname, true);
+  return j.ok() ? RunFileJob(*j) : j.error();
 }
 
 std::vector<std::string> errs2strings(const std::vector<errors::Error>& errs) {

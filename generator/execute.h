@@ -33,6 +33,10 @@ class DefaultFileType : public FileType {
 
   FormatFunc Format;
   AssembleFunc Assemble;
+  // Whether Format may run on several threads at once. The engine then
+  // formats the files of ExecutePackages on its workers; otherwise on the
+  // thread that runs the generators. The golang file type's formatter may.
+  bool ConcurrentFormat = false;
 
   // Assembles, formats and writes f to pathname: the whole text goes to a
   // temporary file beside it, which is then renamed into place (mode 0666

@@ -4,11 +4,13 @@ namespace generator {
 
 errors::Error Context::AddDir(std::string_view path) {
   if (!builder_) return errors::Error("no loader for this context");
+  awaitFiles();
   return builder_->AddDirTo(path, Universe.get());
 }
 
 errors::Result<types::Package*> Context::AddDirectory(std::string_view path) {
   if (!builder_) return errors::Error("no loader for this context");
+  awaitFiles();
   return builder_->AddDirectoryTo(path, Universe.get());
 }
 
@@ -19,7 +21,9 @@ Context Context::withOrder(std::vector<types::Type*> order) const {
   c.Inputs = Inputs;
   c.FileTypes = FileTypes;
   c.Verify = Verify;
+  c.Workers = Workers;
   c.builder_ = builder_;
+  c.jobs_ = jobs_;
   c.Order = std::move(order);
   return c;
 }

@@ -138,6 +138,10 @@ class Context {
   std::vector<types::Type*> Order;  // the types to visit, in order
   std::map<std::string, std::shared_ptr<generator::FileType>, std::less<>> FileTypes;
   bool Verify = false;  // compare with the files on disk instead of writing
+  // Threads that format and write (or verify) the files of ExecutePackages
+  // while the packages after them are generated; 0: one per core. The
+  // output is the same for every count.
+  int Workers = 0;
 
   // Loads the package at path into the shared universe; Inputs and Order
   // stay as they are. The loader's error comes back unchanged.
@@ -162,12 +166,26 @@ class Context {
       std::shared_ptr<Loader> b, const namer::NameSystems& nameSystems,
       std::string_view canonicalOrderName);
   errors::Error executeBody(Writer* w, Generator& g);
+  // The files of a run still being formatted and written.
+  class FileJobs;
+  // ExecutePackage with the package's files handed to jobs; its outcome
+  // is composed there once its files are done.
+  void executePackage(std::string_view outDir, Package& p, FileJobs* jobs);
+  // Generation that stops at its first error; the files made before it
+  // are in jobs.
+  errors::Error generatePackage(std::string_view outDir, const std::string& pkgPath, Package& p,
+                                FileJobs* jobs);
+  // Waits until the files handed to jobs_ are written.
+  void awaitFiles();
   // The root context filtered by p's Filter, or by its index bucket.
   Context PackageContext(Package& p);
   // A copy of every field but Order, which is given.
   Context withOrder(std::vector<types::Type*> order) const;
 
   std::shared_ptr<Loader> builder_;
+  // The file jobs of the running ExecutePackages, waited for before the
+  // loader reads a directory; shared by the contexts handed to generators.
+  std::shared_ptr<FileJobs> jobs_;
   // The root Order bucketed by package path, kept in order; set only while
   // ExecutePackages runs.
   const std::unordered_map<std::string_view, std::vector<types::Type*>>* byPackage_ = nullptr;
