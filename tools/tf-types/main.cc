@@ -29,6 +29,7 @@
 #include "platform/go/parser/parser.h"
 #include "platform/go/types/types.h"
 #include "platform/sync/pool.h"
+#include "tools/tf-types/locator.h"
 
 namespace {
 
@@ -54,41 +55,43 @@ constexpr unsigned kParseMode =
 // check, and a package's trees and sources are dropped once it is checked:
 // the checked package refers to neither. The importer then finds every
 // import loaded; one that is not (the imports of test files) starts a
-// nested pass, and one located but not checked yet is part of a cycle.
+// nested pass. When the imports form a cycle, the order of the checks
+// decides which package meets it, so such a pass checks only its root and
+// the packages its importer asks for, in the order it asks.
 struct Node {
   enum State : uint8_t { Visiting, Pending, Checking, Done };
   State state = Visiting;
   const build::Package* bp = nullptr;
+  bool parsing = false;  // files handed to the workers
   std::vector<std::future<parser::ParseResult>> files;  // being parsed
   errors::Result<gotypes::Package*> result = errors::Error("not loaded");
 };
 
 // Files handed to the workers and not yet checked, at most: bounds the
 // trees that wait in memory.
-constexpr size_t kFilesAhead = 96;
+size_t kFilesAhead = 96;
+// Workers for locating and parsing: the checks, one after another, are
+// the longer part, and a few workers keep ahead of them.
+constexpr int kWorkers = 6;
 
 struct Loader {
   Phases phases;
   token::FileSet fset;
   build::Context ctxt = build::Default();
   std::string cwd;
-  std::unique_ptr<gosync::Pool> pool;
   std::unordered_map<std::string, Node> nodes;     // by import path
   std::unordered_map<std::string, Node*> stdPkgs;  // standard library, by the path asked
-  // Locations by path and importing directory ('\n' between).
-  std::unordered_map<std::string, errors::Result<build::Package>> located;
+  std::unique_ptr<tftypes::Locator> locator;
   std::vector<std::unique_ptr<gotypes::Package>> owned;
   size_t filesAhead = 0;
   int errors = 0;
+  std::unique_ptr<gosync::Pool> pool;  // last: its tasks end before the rest goes
 
   const errors::Result<build::Package>& Locate(const std::string& path, const std::string& dir) {
-    std::string key = path + '\n' + dir;
-    auto it = located.find(key);
-    if (it != located.end()) return it->second;
     double t0 = Now();
-    errors::Result<build::Package> bp = ctxt.Import(path, dir, 0);
+    const errors::Result<build::Package>& bp = locator->Get(path, dir);
     phases.locate += Now() - t0;
-    return located.emplace(std::move(key), std::move(bp)).first->second;
+    return bp;
   }
 
   // The node of path imported from dir, made when new (*fresh), or the
@@ -127,26 +130,37 @@ struct Loader {
     if (!root.ok()) return root.error();
     Node* n = root.value();
     if (!fresh) {
+      if (n->state == Node::Pending) CheckNode(n);  // a pass that met a cycle
       if (n->state == Node::Done) return n->result;
       return fmt::Errorf("circular dependency for %q", n->bp->ImportPath);
     }
-    std::vector<Node*> order = Walk(n);
-    for (size_t i = 0, next = 0; i < order.size(); i++) {
-      for (; next < order.size() && (next <= i || filesAhead < kFilesAhead); next++) {
-        StartParse(order[next], order[next]->bp->GoFiles);
-      }
-      Node* m = order[i];
-      m->state = Node::Checking;
-      m->result = CheckFiles(*m->bp, m);
-      m->state = Node::Done;
+    std::vector<Node*> order;
+    size_t next = 0;  // order[next] is the first not handed to the workers
+    if (Walk(n, &order, &next)) {
+      CheckNode(n);
+      return n->result;
+    }
+    for (size_t i = 0; i < order.size(); i++) {
+      Feed(order, &next, next == i);
+      CheckNode(order[i]);
     }
     return n->result;
   }
 
+  void CheckNode(Node* n) {
+    if (!n->parsing) StartParse(n, n->bp->GoFiles);
+    n->state = Node::Checking;
+    n->result = CheckFiles(*n->bp, n);
+    n->state = Node::Done;
+  }
+
   // The packages not yet loaded that root needs, root last, each after
-  // its imports (but for cycles). Iterative: import chains may be long.
-  std::vector<Node*> Walk(Node* root) {
-    std::vector<Node*> order;
+  // its imports, are appended to *out, and handed to the workers as they
+  // come; true when some imports form a cycle. Iterative: import chains
+  // may be long.
+  bool Walk(Node* root, std::vector<Node*>* out, size_t* fed) {
+    bool cycle = false;
+    std::vector<Node*>& order = *out;
     std::vector<std::pair<Node*, size_t>> stack{{root, 0}};
     while (!stack.empty()) {
       auto& [n, next] = stack.back();
@@ -155,6 +169,7 @@ struct Loader {
         n->state = Node::Pending;
         order.push_back(n);
         stack.pop_back();
+        Feed(order, fed, false);
         continue;
       }
       const std::string& imp = imports[next++];
@@ -162,8 +177,17 @@ struct Loader {
       bool fresh;
       errors::Result<Node*> m = Find(imp, n->bp->Dir, &fresh);
       if (m.ok() && fresh) stack.push_back({m.value(), 0});
+      cycle |= m.ok() && m.value()->state == Node::Visiting && !fresh;
     }
-    return order;
+    return cycle;
+  }
+
+  // Hands the files of order[*next] on to the workers while fewer than
+  // kFilesAhead wait (one package at least when force).
+  void Feed(const std::vector<Node*>& order, size_t* next, bool force) {
+    for (; *next < order.size() && (force || filesAhead < kFilesAhead); ++*next, force = false) {
+      if (!order[*next]->parsing) StartParse(order[*next], order[*next]->bp->GoFiles);
+    }
   }
 
   // Checks a package with its in-package test files, apart from the
@@ -180,6 +204,7 @@ struct Loader {
   }
 
   void StartParse(Node* n, const std::vector<std::string>& names) {
+    n->parsing = true;
     n->files.reserve(names.size());
     for (const std::string& name : names) {
       n->files.push_back(pool->Submit([this, file = n->bp->Dir + "/" + name] {
@@ -299,8 +324,10 @@ int main(int argc, char** argv) {
   }
   Loader l;
   const char* workers = std::getenv("TF_TYPES_WORKERS");
-  l.pool = std::make_unique<gosync::Pool>(workers ? std::atoi(workers) : 0);
+  if (const char* a = std::getenv("TF_TYPES_AHEAD")) kFilesAhead = size_t(std::atoi(a));
+  l.pool = std::make_unique<gosync::Pool>(workers ? std::atoi(workers) : kWorkers);
   l.ctxt.CgoEnabled = false;
+  l.locator = std::make_unique<tftypes::Locator>(&l.ctxt, l.pool.get());
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd)) l.cwd = cwd;
   std::string out;

@@ -328,6 +328,16 @@ class Scope {
   std::unordered_map<std::string_view, Object*> elems_;
 };
 
+// Types and objects whose destructors do nothing but the virtual call:
+// their members are pointers and scalars, so the arena need not run them.
+template <class T>
+inline constexpr bool kNoCleanup =
+    std::is_same_v<T, Basic> || std::is_same_v<T, Pointer> || std::is_same_v<T, Slice> ||
+    std::is_same_v<T, Array> || std::is_same_v<T, Map> || std::is_same_v<T, Chan> ||
+    std::is_same_v<T, TypeParam> || std::is_same_v<T, PkgName> || std::is_same_v<T, TypeName> ||
+    std::is_same_v<T, Var> || std::is_same_v<T, Func> || std::is_same_v<T, Builtin> ||
+    std::is_same_v<T, Nil>;
+
 // Owns the types, objects and strings made while checking one package:
 // bump allocation in blocks, destructors run in reverse order at the end.
 class Arena {
@@ -340,7 +350,7 @@ class Arena {
   template <class T, class... A>
   T* New(A&&... args) {
     T* p = new (Allocate(sizeof(T), alignof(T))) T(std::forward<A>(args)...);
-    if constexpr (!std::is_trivially_destructible_v<T>) {
+    if constexpr (!std::is_trivially_destructible_v<T> && !kNoCleanup<T>) {
       dtors_.push_back({p, [](void* q) { static_cast<T*>(q)->~T(); }});
     }
     return p;

@@ -201,13 +201,12 @@ Type* Checker::StructType(const ast::StructType* st) {
   auto* s = arena_.New<Struct>();
   if (!st->Fields) return s;
   std::vector<std::string_view> names;
-  bool anyTag = false;
+  s->fields.reserve(size_t(st->Fields->NumFields()));
   for (const ast::Field* f : st->Fields->List) {
     Type* t = TypExpr(f->Type);
     std::string tag;
     if (f->Tag) {
       tag = constant::StringVal(constant::MakeFromLiteral(f->Tag->Value, constant::LitKind::String));
-      anyTag |= !tag.empty();
     }
     auto add = [&](std::string_view name, token::Pos pos, bool embedded) {
       auto* v = arena_.New<Var>(pkg_, arena_.Name(name), t, pos);
@@ -221,7 +220,10 @@ Type* Checker::StructType(const ast::StructType* st) {
         names.push_back(name);
       }
       s->fields.push_back(v);
-      s->tags.push_back(tag);
+      if (!tag.empty()) {  // untagged fields after the last tagged one need no entry
+        s->tags.resize(s->fields.size() - 1);
+        s->tags.push_back(tag);
+      }
     };
     if (f->Names.empty()) {
       std::string_view name = EmbeddedName(f->Type);
@@ -234,7 +236,6 @@ Type* Checker::StructType(const ast::StructType* st) {
       for (const ast::Ident* id : f->Names) add(id->Name, id->NamePos, false);
     }
   }
-  if (!anyTag) s->tags.clear();
   return s;
 }
 
@@ -409,6 +410,7 @@ Signature* Checker::FuncTypeIn(const ast::FieldList* recv, const ast::FuncType* 
   auto tuple = [&](const ast::FieldList* list, bool params) {
     Tuple* t = NewTuple();
     if (!list) return t;
+    t->vars.reserve(size_t(list->NumFields()));
     for (size_t i = 0; i < list->List.size(); i++) {
       const ast::Field* f = list->List[i];
       const ast::Expr* te = f->Type;
