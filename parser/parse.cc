@@ -18,15 +18,18 @@
 #include "parser/gotypes.h"
 #include "parser/internal.h"
 #include "platform/fmt/fmt.h"
+#include "platform/go/packages/packages.h"
 #include "platform/go/parser/parser.h"
 #include "platform/path/path.h"
+#include "platform/sync/pool.h"
 
 namespace parser {
 namespace {
 
 // An errno's text as Go's os package words it: "no such file or directory".
 std::string errnoText(int e) {
-  std::string t = strerror(e);
+  char buf[256];
+  std::string t = strerror_r(e, buf, sizeof buf);  // strerror is not safe on workers
   if (!t.empty() && t[0] >= 'A' && t[0] <= 'Z') t[0] = char(t[0] - 'A' + 'a');
   return t;
 }
@@ -85,6 +88,45 @@ constexpr unsigned kParseMode = ParseComments | DeclarationErrors | SkipFuncBodi
 
 }  // namespace
 
+// The line on which each comment group ends, and the file name (after line
+// directives) from each group on where it differs from the group before.
+struct commentEnds {
+  std::vector<int64_t> lines;
+  std::vector<std::pair<size_t, std::string>> names;
+
+  static commentEnds Of(const token::FileSet& fset, const ast::File& file) {
+    commentEnds e;
+    e.lines.reserve(file.Comments.size());
+    for (const ast::CommentGroup* g : file.Comments) {
+      token::Position end = fset.PositionOf(g->End());
+      if (e.names.empty() || e.names.back().second != end.Filename)
+        e.names.emplace_back(e.lines.size(), std::move(end.Filename));
+      e.lines.push_back(end.Line);
+    }
+    return e;
+  }
+};
+
+namespace {
+
+// A file's read and parse as addDir does them, on whichever thread.
+packages::FileResult loadFile(token::FileSet* fset, const std::string& name) {
+  packages::FileResult r;
+  auto src = readFile(name);
+  if (!src.ok()) {
+    r.readError = src.error();
+    return r;
+  }
+  r.parse = ParseFile(fset, name, std::move(src.value()), kParseMode);
+  // The comment index's positions, found here rather than on the loader's
+  // thread.
+  if (r.parse.errors.empty() && r.parse.file)
+    r.extra = std::make_shared<const commentEnds>(commentEnds::Of(*fset, *r.parse.file));
+  return r;
+}
+
+}  // namespace
+
 Builder::Builder() = default;
 Builder::~Builder() = default;
 
@@ -105,7 +147,34 @@ std::unique_ptr<Builder> New() {
 }
 
 void Builder::AddBuildTags(const std::vector<std::string>& tags) {
+  prefetch_.reset();  // what it found holds for the old tags
   context.BuildTags.insert(context.BuildTags.end(), tags.begin(), tags.end());
+}
+
+struct Builder::loadSession {
+  Builder* b;
+  explicit loadSession(Builder* b) : b(b) { b->sessions_++; }
+  ~loadSession() {
+    if (--b->sessions_ == 0) b->prefetch_.reset();
+  }
+  loadSession(const loadSession&) = delete;
+  loadSession& operator=(const loadSession&) = delete;
+};
+
+packages::Prefetcher* Builder::prefetcher() {
+  if (prefetch_) return prefetch_.get();
+  auto cwd = workingDirectory();
+  if (Workers != 0 && !pool_ && cwd.ok()) pool_ = std::make_unique<gosync::Pool>(Workers);
+  packages::Config cfg;
+  cfg.context = &context;
+  cfg.fset = &fset;
+  cfg.load = loadFile;
+  cfg.pool = cwd.ok() ? pool_.get() : nullptr;
+  cfg.mode = build::ImportComment;
+  if (cwd.ok()) cfg.importDir = *cwd;  // every import is looked up from here
+  cfg.tests = IncludeTestFiles;
+  prefetch_ = std::make_unique<packages::Prefetcher>(std::move(cfg));
+  return prefetch_.get();
 }
 
 const build::Package* Builder::buildPackage(const std::string& name) const {
@@ -116,6 +185,7 @@ const build::Package* Builder::buildPackage(const std::string& name) const {
 errors::Error Builder::AddDir(const std::string& dir) { return importPackage(dir, true).error(); }
 
 errors::Error Builder::AddDirRecursive(const std::string& dir) {
+  loadSession session(this);
   errors::Error rootErr = importPackage(dir, true).error();
   if (rootErr) jotter::Warningf("Ignoring directory %v: %v", dir, rootErr);
   const build::Package* root = buildPackage(dir);
@@ -129,17 +199,29 @@ errors::Error Builder::AddDirRecursive(const std::string& dir) {
   // resolves to a package of the same path elsewhere.
   const bool local = build::IsLocalImport(ip);
   const std::string& base = ip;
-  return walkDir(rootDir, [&](const std::string& p, const struct stat* info, const errors::Error&) {
-    if (!info || !S_ISDIR(info->st_mode)) return errors::Error();
-    std::string_view rel = p;
-    if (rel.starts_with(rootDir)) rel.remove_prefix(rootDir.size());
-    if (rel.empty()) return errors::Error();
-    std::string child = path::Join(base, rel);
-    if (local && !build::IsLocalImport(child) && !path::IsAbs(child)) child = "./" + child;
+  // The children are listed first, so that all of them are located and
+  // parsed ahead while the first ones are checked.
+  std::vector<std::string> children;
+  errors::Error walkErr =
+      walkDir(rootDir, [&](const std::string& p, const struct stat* info, const errors::Error&) {
+        if (!info || !S_ISDIR(info->st_mode)) return errors::Error();
+        std::string_view rel = p;
+        if (rel.starts_with(rootDir)) rel.remove_prefix(rootDir.size());
+        if (rel.empty()) return errors::Error();
+        std::string child = path::Join(base, rel);
+        if (local && !build::IsLocalImport(child) && !path::IsAbs(child)) child = "./" + child;
+        children.push_back(std::move(child));
+        return errors::Error();
+      });
+  if (auto cwd = workingDirectory(); cwd.ok()) {
+    packages::Prefetcher* pf = prefetcher();
+    for (const std::string& child : children) pf->Hint(child, *cwd);
+  }
+  for (const std::string& child : children) {
     if (auto err = importPackage(child, true).error())
       jotter::Warningf("Ignoring child directory %v: %v", child, err);
-    return errors::Error();
-  });
+  }
+  return walkErr;
 }
 
 errors::Error Builder::AddFileForTest(const std::string& pkg, const std::string& path,
@@ -151,6 +233,11 @@ errors::Error Builder::AddFileForTest(const std::string& pkg, const std::string&
 errors::Result<gotypes::Package*> Builder::importPackage(const std::string& dir,
                                                          bool userRequested) {
   jotter::V(5).Infof("importPackage %s", dir);
+  loadSession session(this);
+  if (userRequested && !buildPackage(dir)) {
+    // Start the walk through its imports while this thread catches up.
+    if (auto cwd = workingDirectory(); cwd.ok()) prefetcher()->Hint(dir, *cwd);
+  }
   if (importDepth_ >= kMaxImportDepth)
     return fmt::Errorf("unable to import %q: imports nested more than %d deep", dir,
                        kMaxImportDepth);
@@ -200,9 +287,16 @@ errors::Error Builder::addDir(const std::string& dir, bool userRequested) {
   for (const std::string* name : files) {
     if (!name->ends_with(".go")) continue;
     std::string file = path::Join(p->Dir, *name);
-    auto src = readFile(file);
-    if (!src.ok()) return fmt::Errorf("while loading %q: %v", file, src.error());
-    if (auto err = addFile(pkgPath, file, std::move(src.value()), userRequested))
+    packages::FileResult r = prefetcher()->Take(file);
+    if (r.readError) return fmt::Errorf("while loading %q: %v", file, r.readError);
+    if (alreadyParsed(pkgPath, file)) {
+      jotter::V(5).Infof("addFile %s %s already parsed, skipping", pkgPath, file);
+      continue;
+    }
+    jotter::V(6).Infof("addFile %s %s", pkgPath, file);
+    auto* ends = std::any_cast<std::shared_ptr<const commentEnds>>(&r.extra);
+    if (auto err = recordFile(pkgPath, file, std::move(r.parse), userRequested,
+                              ends ? ends->get() : nullptr))
       return fmt::Errorf("while parsing %q: %v", file, err);
   }
   return errors::Error();
@@ -236,9 +330,9 @@ errors::Result<build::Package> Builder::importWithMode(const std::string& dir,
                                                        build::ImportMode mode) {
   auto cwd = workingDirectory();
   if (!cwd.ok()) return fmt::Errorf("unable to get current directory: %v", cwd.error());
-  auto p = context.Import(dir, *cwd, mode);
+  const auto& p = prefetcher()->Import(dir, *cwd, mode);
   if (!p.ok()) return p.error();
-  return std::move(p.value());
+  return p.value();
 }
 
 bool Builder::alreadyParsed(const importPathString& pkgPath, const std::string& path) const {
@@ -261,7 +355,8 @@ errors::Error Builder::addFile(const importPathString& pkgPath, const std::strin
 }
 
 errors::Error Builder::recordFile(const importPathString& pkgPath, const std::string& path,
-                                  ParseResult r, bool userRequested) {
+                                  ParseResult r, bool userRequested,
+                                  const commentEnds* ends) {
   if (!r.errors.empty() || !r.file) return r.Err() ? r.Err() : errors::New("no syntax tree");
   bool& requested = this->userRequested[pkgPath];
   requested = requested || userRequested;
@@ -269,17 +364,20 @@ errors::Error Builder::recordFile(const importPathString& pkgPath, const std::st
   files.push_back(parsedFile{path, std::move(r.file)});
   const ast::File* file = files.back().file.get();
   lineIndex* byLine = nullptr;
-  std::string lastName;
   const int64_t denseLimit =
       std::max<int64_t>(1 << 16, 4 * int64_t(file->TokFile ? file->TokFile->LineCount() : 0));
-  for (const ast::CommentGroup* g : file->Comments) {
-    token::Position end = fset.PositionOf(g->End());
-    if (!byLine || end.Filename != lastName) {
-      lastName = end.Filename;
-      byLine = &endLineToCommentGroup[std::move(end.Filename)];
-    }
+  commentEnds computed;
+  if (!ends || ends->lines.size() != file->Comments.size()) {
+    computed = commentEnds::Of(fset, *file);
+    ends = &computed;
+  }
+  size_t nextName = 0;
+  for (size_t i = 0; i < file->Comments.size(); i++) {
+    const ast::CommentGroup* g = file->Comments[i];
+    if (nextName < ends->names.size() && ends->names[nextName].first == i)
+      byLine = &endLineToCommentGroup[ends->names[nextName++].second];
     // Of two groups ending on one line, the later is kept.
-    int64_t line = end.Line;
+    int64_t line = ends->lines[i];
     if (line >= 0 && line < int64_t(byLine->dense.size())) {
       byLine->dense[line] = g;
     } else if (line >= 0 && line <= denseLimit) {

@@ -41,6 +41,13 @@ class Func;
 class Var;
 }  // namespace gotypes
 
+namespace gosync {
+class Pool;
+}
+namespace packages {
+class Prefetcher;
+}
+
 namespace parser {
 
 // A canonical import path: the key of the loader's per-package caches.
@@ -65,6 +72,7 @@ constexpr int kMaxImportDepth = 256;
 constexpr int kMaxTypeDepth = 2000;
 
 class Builder;
+struct commentEnds;  // where each comment group of a file ends (parse.cc)
 
 // The type checker's importer: loads an imported path through the Builder.
 struct importAdapter {
@@ -82,6 +90,10 @@ class Builder {
   // When true, each package's in-package test files are loaded too. Set it
   // before the first load.
   bool IncludeTestFiles = false;
+  // Worker threads that locate and parse packages ahead of the loader; 0:
+  // none, everything is done in turn; negative: one per core. Set it before
+  // the first load. The results do not depend on it.
+  int Workers = -1;
 
   // Appends tags to the build tags of the loader's context.
   void AddBuildTags(const std::vector<std::string>& tags);
@@ -119,11 +131,19 @@ class Builder {
                         bool userRequested);
   bool alreadyParsed(const importPathString& pkgPath, const std::string& path) const;
   // The bookkeeping of addFile for a file already parsed (r): its error, or
-  // the file recorded with its comment groups and imports.
+  // the file recorded with its comment groups and imports. ends, when
+  // given, holds the groups' end positions.
   errors::Error recordFile(const importPathString& pkgPath, const std::string& path,
-                           ParseResult r, bool userRequested);
+                           ParseResult r, bool userRequested,
+                           const commentEnds* ends = nullptr);
   errors::Result<gotypes::Package*> typeCheckPackage(const importPathString& pkgPath);
   const build::Package* buildPackage(const std::string& name) const;
+  // The prefetcher of the current load, made at the first use.
+  packages::Prefetcher* prefetcher();
+  // One load (an outermost importPackage, or a whole AddDirRecursive): what
+  // was located and read ahead is dropped at its end, since the next load
+  // must see the files as they are then.
+  struct loadSession;
 
   // Conversion (convert.cc).
   errors::Error findTypesIn(const importPathString& pkgPath, types::Universe* u);
@@ -163,6 +183,11 @@ class Builder {
   int importDepth_ = 0;         // nesting of importPackage through the importer
   int typeDepth_ = 0;           // nesting of walkType
   errors::Error convertError_;  // first depth overflow of the current conversion
+  // Locating and parsing ahead; they refer to context and fset, so they
+  // come after them (and go first).
+  std::unique_ptr<gosync::Pool> pool_;
+  std::unique_ptr<packages::Prefetcher> prefetch_;
+  int sessions_ = 0;  // loadSessions open
   // What the current conversion already met (convert.cc); held only while
   // a conversion runs.
   struct convertMemo;

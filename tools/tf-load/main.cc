@@ -1,8 +1,9 @@
 // tf-load: loads packages with the parser's Builder and converts them into
 // a type universe, then prints a summary, or every type with -dump.
 //
-// Usage: tf-load [-q] [-dump] [-time] [-v N] PATH...   (a PATH ending in "/..."
-// is loaded with every directory below it)
+// Usage: tf-load [-q] [-dump] [-time] [-j N] [-v N] PATH...   (a PATH ending
+// in "/..." is loaded with every directory below it; -j: threads loading
+// ahead, 0 none, default one per core)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +18,14 @@ int main(int argc, char** argv) {
   flag::FlagSet logFlags("tf-load");
   jotter::InitFlags(&logFlags);
   bool quiet = false, dump = false, timing = false;
+  int workers = -1;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "-q") quiet = true;
     else if (a == "-dump") dump = true;
     else if (a == "-time") timing = true;
+    else if (a == "-j" && i + 1 < argc) workers = std::atoi(argv[++i]);
     else if (a == "-v" && i + 1 < argc) (void)logFlags.Set("v", argv[++i]);
     else paths.push_back(a);
   }
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     start = now;
   };
   auto b = parser::New();
+  b->Workers = workers;
   for (const std::string& p : paths) {
     errors::Error err = p.ends_with("/...") ? b->AddDirRecursive(p.substr(0, p.size() - 4))
                                             : b->AddDir(p);

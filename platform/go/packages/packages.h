@@ -30,6 +30,7 @@
 #ifndef TWINFORGE_PLATFORM_GO_PACKAGES_PACKAGES_H_
 #define TWINFORGE_PLATFORM_GO_PACKAGES_PACKAGES_H_
 
+#include <any>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -48,10 +49,12 @@
 namespace packages {
 
 // One file read and parsed: the read error (and no tree) when it could not
-// be read, else the parser's result.
+// be read, else the parser's result; extra holds what else the load
+// function computed from the tree.
 struct FileResult {
   errors::Error readError;
   parser::ParseResult parse;
+  std::any extra;
 };
 
 // Reads and parses the named file into fset, as the consumer itself does;
