@@ -69,7 +69,7 @@ struct Node {
 
 // Files handed to the workers and not yet checked, at most: bounds the
 // trees that wait in memory.
-size_t kFilesAhead = 96;
+size_t kFilesAhead = 32;
 // Workers for locating and parsing: the checks, one after another, are
 // the longer part, and a few workers keep ahead of them.
 constexpr int kWorkers = 6;

@@ -1,6 +1,7 @@
 // Objects, scopes and packages.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/go/types/types.h"
 
@@ -15,27 +16,70 @@ std::string Object::Id() const {
   return id;
 }
 
-Object* Scope::Lookup(std::string_view name) const {
-  auto it = elems_.find(name);
-  return it == elems_.end() ? nullptr : it->second;
+uint64_t Scope::Hash(std::string_view s) {
+  // FNV-1a over 8-byte words, then a final mix: names are short.
+  uint64_t h = 0xcbf29ce484222325ull ^ s.size();
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  uint64_t w = 0;
+  if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+  h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+  return h ^ (h >> 32);
 }
 
+Object* Scope::Find(std::string_view name, uint64_t h) const {
+  if (slots_.empty()) return nullptr;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (!s.obj) return nullptr;
+    if (s.hash == h && s.obj->name == name) return s.obj;
+  }
+}
+
+Object* Scope::Lookup(std::string_view name) const { return Find(name, Hash(name)); }
+
 Object* Scope::LookupParent(std::string_view name) const {
+  uint64_t h = Hash(name);
   for (const Scope* s = this; s; s = s->parent_) {
-    if (Object* o = s->Lookup(name)) return o;
+    if (Object* o = s->Find(name, h)) return o;
   }
   return nullptr;
 }
 
 Object* Scope::Insert(Object* obj) {
-  auto [it, inserted] = elems_.emplace(obj->name, obj);
-  return inserted ? nullptr : it->second;
+  uint64_t h = Hash(obj->name);
+  if (Object* prev = Find(obj->name, h)) return prev;
+  if (2 * (len_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 8 : old.size() * 2, Slot{0, nullptr});
+    size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (!s.obj) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].obj) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+  size_t mask = slots_.size() - 1;
+  size_t i = h & mask;
+  while (slots_[i].obj) i = (i + 1) & mask;
+  slots_[i] = Slot{h, obj};
+  len_++;
+  return nullptr;
 }
 
 std::vector<std::string_view> Scope::Names() const {
   std::vector<std::string_view> names;
-  names.reserve(elems_.size());
-  for (auto& [name, obj] : elems_) names.push_back(name);
+  names.reserve(len_);
+  for (const Slot& s : slots_) {
+    if (s.obj) names.push_back(s.obj->name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

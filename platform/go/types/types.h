@@ -321,11 +321,21 @@ class Scope {
   Object* Insert(Object* obj);
   // The names in ascending byte order.
   std::vector<std::string_view> Names() const;
-  size_t Len() const { return elems_.size(); }
+  size_t Len() const { return len_; }
 
  private:
+  // Open addressing over a power-of-two table, at most half full; a slot
+  // keeps the name's hash, so a lookup through the enclosing scopes hashes
+  // once and compares names only on equal hashes.
+  struct Slot {
+    uint64_t hash;
+    Object* obj;  // null: empty
+  };
+  static uint64_t Hash(std::string_view s);
+  Object* Find(std::string_view name, uint64_t h) const;
   Scope* parent_;
-  std::unordered_map<std::string_view, Object*> elems_;
+  std::vector<Slot> slots_;
+  size_t len_ = 0;
 };
 
 // Types and objects whose destructors do nothing but the virtual call:
