@@ -34,8 +34,8 @@ std::string Member::String() const {
 }
 
 bool Type::IsPrimitive() const {
-  if (Kind == Builtin) return true;
-  return Kind == Alias && Underlying && Underlying->Kind == Builtin;
+  if (IsKind(Kind, Builtin)) return true;
+  return IsKind(Kind, Alias) && Underlying && IsKind(Underlying->Kind, Builtin);
 }
 
 namespace {
@@ -47,14 +47,14 @@ enum class Verdict { kYes, kNo, kNested };
 Verdict MemberVerdict(const types::Type* m) {
   if (!m) return Verdict::kNo;
   if (m->IsPrimitive()) return Verdict::kYes;
-  return m->Kind == Struct ? Verdict::kNested : Verdict::kNo;
+  return IsKind(m->Kind, Struct) ? Verdict::kNested : Verdict::kNo;
 }
 
 }  // namespace
 
 bool Type::IsAssignable() const {
   if (IsPrimitive()) return true;
-  if (Kind != Struct) return false;
+  if (!IsKind(Kind, Struct)) return false;
   // Most structs are settled by their own members, without the walk.
   bool nested = false;
   for (const Member& m : Members) {
@@ -97,16 +97,16 @@ bool Type::IsAnonymousStruct() const {
   const types::Type* slow = this;
   const types::Type* fast = this;
   for (;;) {
-    if (fast->Kind != Alias) break;
+    if (!IsKind(fast->Kind, Alias)) break;
     fast = fast->Underlying;
     if (!fast) return false;
-    if (fast->Kind != Alias) break;
+    if (!IsKind(fast->Kind, Alias)) break;
     fast = fast->Underlying;
     if (!fast) return false;
     slow = slow->Underlying;
     if (slow == fast) return false;
   }
-  return fast->Kind == Struct && fast->Name.Name == "struct{}";
+  return IsKind(fast->Kind, Struct) && fast->Name.Name == "struct{}";
 }
 
 namespace {
@@ -144,32 +144,33 @@ const Package& Builtins() {
   return table->package;
 }
 
+// One descent of the tree finds the entry or the place for a new one.
 types::Type* Package::Type(std::string_view typeName) {
-  auto it = Types.find(typeName);
-  if (it != Types.end()) return it->second;
+  auto it = Types.lower_bound(typeName);
+  if (it != Types.end() && it->first == typeName) return it->second;
   if (Path.empty()) {
     const auto& builtin = Builtins().Types;
     auto b = builtin.find(typeName);
     if (b != builtin.end()) {
-      Types.emplace(std::string(typeName), b->second);
+      Types.emplace_hint(it, std::string(typeName), b->second);
       return b->second;
     }
   }
   types::Type& t = arena_->types.emplace_back();
   t.Name.Package = Path;
   t.Name.Name = std::string(typeName);
-  Types.emplace(t.Name.Name, &t);
+  Types.emplace_hint(it, t.Name.Name, &t);
   return &t;
 }
 
 types::Type* Package::NewDeclaration(StringMap<types::Type*>& m, std::string_view name) {
-  auto it = m.find(name);
-  if (it != m.end()) return it->second;
+  auto it = m.lower_bound(name);
+  if (it != m.end() && it->first == name) return it->second;
   types::Type& t = arena_->types.emplace_back();
   t.Name.Package = Path;
   t.Name.Name = std::string(name);
   t.Kind = DeclarationOf;
-  m.emplace(t.Name.Name, &t);
+  m.emplace_hint(it, t.Name.Name, &t);
   return &t;
 }
 
@@ -182,10 +183,10 @@ types::Type* Package::Variable(std::string_view varName) {
 }
 
 types::Package* Universe::Package(std::string_view packagePath) {
-  auto it = packages_.find(packagePath);
-  if (it != packages_.end()) return it->second;
+  auto it = packages_.lower_bound(packagePath);
+  if (it != packages_.end() && it->first == packagePath) return it->second;
   types::Package& p = arena_->packages.emplace_back(std::string(packagePath), arena_.get());
-  packages_.emplace(p.Path, &p);
+  packages_.emplace_hint(it, p.Path, &p);
   return &p;
 }
 

@@ -53,6 +53,10 @@ inline constexpr char DeclarationOf[] = "DeclarationOf";
 inline constexpr char Unsupported[] = "Unsupported";
 inline constexpr char Unknown[] = "";  // created by a lookup, not yet filled
 
+// Whether k is the kind named by kind (one of the constants above). Cheaper
+// than comparing the string with the character array, which calls memcmp.
+inline bool IsKind(const Kind& k, std::string_view kind) { return std::string_view(k) == kind; }
+
 template <class V>
 using StringMap = std::map<std::string, V, std::less<>>;
 

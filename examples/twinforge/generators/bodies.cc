@@ -18,7 +18,9 @@ namespace {
 // nil test; a DeepCopy or DeepCopyInto among the interface's methods would
 // be called on nil values (and DeepCopyInto on a slice element that has
 // none), so it does not count as the type's own copy method.
-bool isInterface(const types::Type* t) { return underlyingType(t)->Kind == types::Interface; }
+bool isInterface(const types::Type* t) {
+  return types::IsKind(underlyingType(t)->Kind, types::Interface);
+}
 
 // The copied type itself and slice elements: DeepCopy, else DeepCopyInto.
 bool hasCopyMethod(const types::Type* t) {
@@ -33,17 +35,18 @@ bool hasAnyCopyMethod(const types::Type* t) {
   return copy || into;
 }
 
-bool leftPointer(const types::Type* t) { return t->Kind == types::Pointer; }
+bool leftPointer(const types::Type* t) { return types::IsKind(t->Kind, types::Pointer); }
 bool rightPointer(const types::Type* t) {
   if (const types::Signature* sig = deepCopyMethodOrDie(t)) {
-    return !sig->Results.empty() && sig->Results[0] && sig->Results[0]->Kind == types::Pointer;
+    return !sig->Results.empty() && sig->Results[0] &&
+           types::IsKind(sig->Results[0]->Kind, types::Pointer);
   }
   return !isReference(t);
 }
 
 bool isKind(const types::Type* t, std::initializer_list<const char*> kinds) {
   for (const char* k : kinds) {
-    if (t->Kind == k) return true;
+    if (types::IsKind(t->Kind, k)) return true;
   }
   return false;
 }
@@ -103,6 +106,46 @@ void put(generator::SnippetWriter& sw, std::string_view text) {
   (void)sw.Out()->Write(text);  // a write error stays with the writer
 }
 
+namespace {
+
+constexpr std::string_view kNameAction = "$.name$";
+
+// put(sw, named(text, name)) for a text whose only "$" are its actions,
+// writing the pieces without building the string; a name holding a "$"
+// goes through put.
+void putNamed(generator::SnippetWriter& sw, std::string_view text, std::string_view name) {
+  if (name.find('$') != std::string_view::npos) {
+    put(sw, named(text, name));
+    return;
+  }
+  if (sw.Error()) return;
+  generator::Writer* w = sw.Out();
+  for (;;) {
+    size_t i = text.find(kNameAction);
+    (void)w->Write(text.substr(0, i));
+    if (i == std::string_view::npos) return;
+    (void)w->Write(name);
+    text.remove_prefix(i + kNameAction.size());
+  }
+}
+
+// put(sw, before + name + after) for texts without "$", writing the pieces
+// without building the string; a name holding a "$" goes through put.
+void putAround(generator::SnippetWriter& sw, std::string_view before, const std::string& name,
+               std::string_view after) {
+  if (name.find('$') != std::string::npos) {
+    put(sw, std::string(before) + name + std::string(after));
+    return;
+  }
+  if (sw.Error()) return;
+  generator::Writer* w = sw.Out();
+  (void)w->Write(before);
+  (void)w->Write(name);
+  (void)w->Write(after);
+}
+
+}  // namespace
+
 void genDeepCopy::checkStructCopy(const types::Type* e, std::string_view what,
                                   const types::Type* from) const {
   // e has no copy method of its own (the caller looked); it gets generated
@@ -133,19 +176,19 @@ void genDeepCopy::generateFor(const types::Type* t, generator::SnippetWriter& sw
   }
   open_.push_back(t);
   const types::Type* ut = underlyingType(t);
-  if (ut->Kind == types::Builtin) {
+  if (types::IsKind(ut->Kind, types::Builtin)) {
     doBuiltin(t, sw);
-  } else if (ut->Kind == types::Map) {
+  } else if (types::IsKind(ut->Kind, types::Map)) {
     doMap(t, sw);
-  } else if (ut->Kind == types::Slice) {
+  } else if (types::IsKind(ut->Kind, types::Slice)) {
     doSlice(t, sw);
-  } else if (ut->Kind == types::Struct) {
+  } else if (types::IsKind(ut->Kind, types::Struct)) {
     doStruct(t, sw);
-  } else if (ut->Kind == types::Pointer) {
+  } else if (types::IsKind(ut->Kind, types::Pointer)) {
     doPointer(t, sw);
-  } else if (ut->Kind == types::Interface) {
+  } else if (types::IsKind(ut->Kind, types::Interface)) {
     jotter::Fatalf("Hit an interface type %v. This should never happen.", t->String());
-  } else if (ut->Kind == types::Alias) {
+  } else if (types::IsKind(ut->Kind, types::Alias)) {
     jotter::Fatalf("Hit an alias type %v. This should never happen.", t->String());
   } else {
     jotter::Fatalf("Hit an unsupported type %v.", t->String());
@@ -170,7 +213,7 @@ void genDeepCopy::doMap(const types::Type* t, generator::SnippetWriter& sw) {
   if (!key->IsAssignable()) {
     jotter::Fatalf("Hit an unsupported type %v for: %v", key->String(), t->String());
   }
-  put(sw, "*out = make(" + raw_->Name(t) + ", len(*in))\n");
+  putAround(sw, "*out = make(", raw_->Name(t), ", len(*in))\n");
   put(sw, "for key, val := range *in {\n");
   if (hasAnyCopyMethod(e)) {
     bool left = leftPointer(e), right = rightPointer(e);
@@ -184,19 +227,19 @@ void genDeepCopy::doMap(const types::Type* t, generator::SnippetWriter& sw) {
     }
   } else if (e->IsAnonymousStruct() || ue->IsAssignable()) {
     put(sw, "(*out)[key] = val\n");
-  } else if (ue->Kind == types::Interface) {
+  } else if (types::IsKind(ue->Kind, types::Interface)) {
     checkInterface(ue, "a map value", t);
     put(sw, "if val == nil {(*out)[key]=nil} else {\n");
     put(sw, fmt::Sprintf("(*out)[key] = val.DeepCopy%s()\n", ue->Name.Name));
     put(sw, "}\n");
   } else if (isKind(ue, {types::Slice, types::Map, types::Pointer})) {
-    put(sw, "var outVal " + raw_->Name(ue) + "\n");
+    putAround(sw, "var outVal ", raw_->Name(ue), "\n");
     put(sw, "if val == nil { (*out)[key] = nil } else {\n");
     put(sw, "in, out := &val, &outVal\n");
     generateFor(e, sw);
     put(sw, "}\n");
     put(sw, "(*out)[key] = outVal\n");
-  } else if (ue->Kind == types::Struct) {
+  } else if (types::IsKind(ue->Kind, types::Struct)) {
     checkStructCopy(e, "a map value", t);
     put(sw, "(*out)[key] = *val.DeepCopy()\n");
   } else {
@@ -214,7 +257,7 @@ void genDeepCopy::doSlice(const types::Type* t, generator::SnippetWriter& sw) {
   const types::Type* e = ut->Elem;
   if (!e) jotter::Fatalf("Hit an unsupported type %v.", t->String());
   const types::Type* ue = underlyingType(e);
-  put(sw, "*out = make(" + raw_->Name(t) + ", len(*in))\n");
+  putAround(sw, "*out = make(", raw_->Name(t), ", len(*in))\n");
   if (hasCopyMethod(e)) {
     if (!deepCopyIntoMethodOrDie(e)) checkStructCopy(e, "a slice element", t);
     put(sw, "for i := range *in {\n");
@@ -222,7 +265,7 @@ void genDeepCopy::doSlice(const types::Type* t, generator::SnippetWriter& sw) {
     put(sw, "}\n");
     return;
   }
-  if (ue->Kind == types::Builtin || ue->IsAssignable()) {
+  if (types::IsKind(ue->Kind, types::Builtin) || ue->IsAssignable()) {
     put(sw, "copy(*out, *in)\n");
     return;
   }
@@ -232,12 +275,12 @@ void genDeepCopy::doSlice(const types::Type* t, generator::SnippetWriter& sw) {
     put(sw, "in, out := &(*in)[i], &(*out)[i]\n");
     generateFor(e, sw);
     put(sw, "}\n");
-  } else if (ue->Kind == types::Interface) {
+  } else if (types::IsKind(ue->Kind, types::Interface)) {
     checkInterface(ue, "a slice element", t);
     put(sw, "if (*in)[i] != nil {\n");
     put(sw, fmt::Sprintf("(*out)[i] = (*in)[i].DeepCopy%s()\n", ue->Name.Name));
     put(sw, "}\n");
-  } else if (ue->Kind == types::Struct) {
+  } else if (types::IsKind(ue->Kind, types::Struct)) {
     checkStructCopy(e, "a slice element", t);
     put(sw, "(*in)[i].DeepCopyInto(&(*out)[i])\n");
   } else {
@@ -260,31 +303,31 @@ void genDeepCopy::doStruct(const types::Type* t, generator::SnippetWriter& sw) {
     if (hasAnyCopyMethod(f)) {
       bool left = leftPointer(f), right = rightPointer(f);
       if (left == right) {
-        put(sw, named("out.$.name$ = in.$.name$.DeepCopy()\n", m.Name));
+        putNamed(sw, "out.$.name$ = in.$.name$.DeepCopy()\n", m.Name);
       } else if (left) {
-        put(sw, named("x := in.$.name$.DeepCopy()\n", m.Name));
-        put(sw, named("out.$.name$ = &x\n", m.Name));
+        putNamed(sw, "x := in.$.name$.DeepCopy()\n", m.Name);
+        putNamed(sw, "out.$.name$ = &x\n", m.Name);
       } else {
         if (!deepCopyIntoMethodOrDie(f)) checkStructCopy(f, "member " + m.Name, t);
-        put(sw, named("in.$.name$.DeepCopyInto(&out.$.name$)\n", m.Name));
+        putNamed(sw, "in.$.name$.DeepCopyInto(&out.$.name$)\n", m.Name);
       }
-    } else if (uf->Kind == types::Builtin) {
+    } else if (types::IsKind(uf->Kind, types::Builtin)) {
       // the shallow copy suffices
     } else if (isKind(uf, {types::Map, types::Slice, types::Pointer})) {
-      put(sw, named("if in.$.name$ != nil {\n", m.Name));
-      put(sw, named("in, out := &in.$.name$, &out.$.name$\n", m.Name));
+      putNamed(sw, "if in.$.name$ != nil {\n", m.Name);
+      putNamed(sw, "in, out := &in.$.name$, &out.$.name$\n", m.Name);
       generateFor(f, sw);
       put(sw, "}\n");
-    } else if (uf->Kind == types::Struct) {
+    } else if (types::IsKind(uf->Kind, types::Struct)) {
       if (f->IsAssignable()) {
-        put(sw, named("out.$.name$ = in.$.name$\n", m.Name));
+        putNamed(sw, "out.$.name$ = in.$.name$\n", m.Name);
       } else {
         checkStructCopy(f, "member " + m.Name, t);
-        put(sw, named("in.$.name$.DeepCopyInto(&out.$.name$)\n", m.Name));
+        putNamed(sw, "in.$.name$.DeepCopyInto(&out.$.name$)\n", m.Name);
       }
-    } else if (uf->Kind == types::Interface) {
+    } else if (types::IsKind(uf->Kind, types::Interface)) {
       checkInterface(uf, "member " + m.Name, t);
-      put(sw, named("if in.$.name$ != nil {\n", m.Name));
+      putNamed(sw, "if in.$.name$ != nil {\n", m.Name);
       put(sw,
           named(fmt::Sprintf("out.$.name$ = in.$.name$.DeepCopy%s()\n", uf->Name.Name), m.Name));
       put(sw, "}\n");
@@ -308,17 +351,17 @@ void genDeepCopy::doPointer(const types::Type* t, generator::SnippetWriter& sw) 
       put(sw, "*out = &x\n");
     }
   } else if (ue->IsAssignable()) {
-    put(sw, "*out = new(" + raw_->Name(e) + ")\n");
+    putAround(sw, "*out = new(", raw_->Name(e), ")\n");
     put(sw, "**out = **in");
   } else if (isKind(ue, {types::Map, types::Slice, types::Pointer})) {
-    put(sw, "*out = new(" + raw_->Name(e) + ")\n");
+    putAround(sw, "*out = new(", raw_->Name(e), ")\n");
     put(sw, "if **in != nil {\n");
     put(sw, "in, out := *in, *out\n");
     generateFor(ue, sw);
     put(sw, "}\n");
-  } else if (ue->Kind == types::Struct) {
+  } else if (types::IsKind(ue->Kind, types::Struct)) {
     checkStructCopy(e, "a pointer target", t);
-    put(sw, "*out = new(" + raw_->Name(e) + ")\n");
+    putAround(sw, "*out = new(", raw_->Name(e), ")\n");
     put(sw, "(*in).DeepCopyInto(*out)\n");
   } else {
     jotter::Fatalf("Hit an unsupported type %v for %v", ue->String(), t->String());

@@ -101,6 +101,38 @@ TEST(DeepCopyBodies, NestedThroughSelfReferringStruct) {
             "}\n}\n");
 }
 
+TEST(DeepCopyBodies, NamesHoldingDollarsGoThroughTheTemplateEngine) {
+  // Only a hand-built graph has such names; the snippet holding one is run
+  // as a template, as any other snippet with a "$".
+  Graph g;
+  types::Type* odd = g.Named("Odd$.x$");
+  g.Members(odd, {{"A", g.Builtin("int")}});
+  types::Type* holder = g.Named("H");
+  g.Members(holder, {{"P", g.Ptr(odd)}, {"Q$.y$", g.Slice(g.Builtin("int"))}});
+  types::Type* m = g.Alias("M", g.Map(g.Builtin("string"), g.Ptr(odd)));
+  auto gen = NewGenDeepCopy("d", kPkg, {}, true, false);
+  auto c = testing::ContextFor(g, *gen);
+  struct Case {
+    types::Type* t;
+    std::string want;
+  } cases[] = {
+      {holder,
+       "*out = *in\nif in.P != nil {\nin, out := &in.P, &out.P\n*out = new(Odd<no value>)\n"
+       "**out = **in}\nif in.Q<no value> != nil {\nin, out := &in.Q<no value>, &out.Q<no value>\n"
+       "*out = make([]int, len(*in))\ncopy(*out, *in)\n}\n|<nil>"},
+      {m,
+       "*out = make(M, len(*in))\nfor key, val := range *in {\nvar outVal *Odd<no value>\n"
+       "if val == nil { (*out)[key] = nil } else {\nin, out := &val, &outVal\n"
+       "*out = new(Odd<no value>)\n**out = **in}\n(*out)[key] = outVal\n}\n|<nil>"},
+  };
+  for (const Case& cs : cases) {
+    generator::Buffer b;
+    generator::SnippetWriter sw(&b, c.get(), "$", "$");
+    gen->generateFor(cs.t, sw);
+    EXPECT_EQ(b.str() + "|" + sw.Error().Message(), cs.want) << cs.t->String();
+  }
+}
+
 TEST(DeepCopyBodies, Fatal) {
   struct Case {
     const char* name;

@@ -8,13 +8,16 @@ namespace generators {
 
 const types::Type* underlyingType(const types::Type* t) {
   // A cycle of aliases only comes from type errors; stop after a bound.
-  for (int i = 0; t->Kind == types::Alias && t->Underlying && i < 1000; i++) t = t->Underlying;
+  for (int i = 0; types::IsKind(t->Kind, types::Alias) && t->Underlying && i < 1000; i++) {
+    t = t->Underlying;
+  }
   return t;
 }
 
 bool isReference(const types::Type* t) {
   const types::Kind& k = underlyingType(t)->Kind;
-  return k == types::Pointer || k == types::Map || k == types::Slice;
+  return types::IsKind(k, types::Pointer) || types::IsKind(k, types::Map) ||
+         types::IsKind(k, types::Slice);
 }
 
 bool copyableType(const types::Type* t) {
@@ -23,24 +26,25 @@ bool copyableType(const types::Type* t) {
   // Generic types and their instances (names that hold type parameters or
   // arguments) cannot take methods of their own spelled this way.
   if (t->Name.Name.find('[') != std::string::npos) return false;
-  if (t->Kind == types::Alias) {
+  if (types::IsKind(t->Kind, types::Alias)) {
     if (deepCopyMethodOrDie(t)) return true;
     if (deepCopyIntoMethodOrDie(t)) return true;
     if (!t->Underlying) return false;
-    if (t->Underlying->Kind != types::Builtin) return true;
+    if (!types::IsKind(t->Underlying->Kind, types::Builtin)) return true;
     return copyableType(t->Underlying);
   }
-  return t->Kind == types::Struct;
+  return types::IsKind(t->Kind, types::Struct);
 }
 
 namespace {
 
 bool isT(const types::Type* x, const types::Type* t) { return x && x->Name == t->Name; }
 bool isPtrT(const types::Type* x, const types::Type* t) {
-  return x && x->Kind == types::Pointer && x->Elem && x->Elem->Name == t->Name;
+  return x && types::IsKind(x->Kind, types::Pointer) && x->Elem && x->Elem->Name == t->Name;
 }
 
 const types::Signature* methodSignature(const types::Type* t, std::string_view name) {
+  if (t->Methods.empty()) return nullptr;
   auto it = t->Methods.find(name);
   if (it == t->Methods.end()) return nullptr;
   static const types::Signature empty;

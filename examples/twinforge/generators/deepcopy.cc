@@ -10,26 +10,41 @@
 #include "jotter/jotter.h"
 #include "platform/fmt/fmt.h"
 #include "sets/string.h"
-#include "types/comments.h"
 
 namespace generators {
 
 namespace {
 
-std::vector<std::string> typeTagLines(const types::Type* t) {
-  std::vector<std::string> lines;
-  lines.reserve(t->SecondClosestCommentLines.size() + t->CommentLines.size());
-  lines.insert(lines.end(), t->SecondClosestCommentLines.begin(),
-               t->SecondClosestCommentLines.end());
-  lines.insert(lines.end(), t->CommentLines.begin(), t->CommentLines.end());
-  return lines;
+// The values of key in the lines, in line order: what
+// types::ExtractCommentTags("+", lines) holds under key, without building
+// the whole table.
+void addTagValues(const std::vector<std::string>& lines, std::string_view key,
+                  std::vector<std::string>* out) {
+  for (std::string_view line : lines) {
+    size_t b = line.find_first_not_of(' ');
+    if (b == std::string_view::npos) continue;
+    line = line.substr(b, line.find_last_not_of(' ') - b + 1);
+    if (line.empty() || line[0] != '+') continue;
+    line.remove_prefix(1);
+    size_t eq = line.find('=');
+    if (line.substr(0, eq) != key) continue;
+    out->emplace_back(eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1));
+  }
 }
 
 std::vector<std::string> tagValues(const std::vector<std::string>& lines, std::string_view key) {
-  auto tags = types::ExtractCommentTags("+", lines);
-  auto it = tags.find(std::string(key));
-  if (it == tags.end()) return {};
-  return std::move(it->second);
+  std::vector<std::string> values;
+  addTagValues(lines, key, &values);
+  return values;
+}
+
+// The values of key in the comment lines of a type: the second closest
+// block first.
+std::vector<std::string> typeTagValues(const types::Type* t, std::string_view key) {
+  std::vector<std::string> values;
+  addTagValues(t->SecondClosestCommentLines, key, &values);
+  addTagValues(t->CommentLines, key, &values);
+  return values;
 }
 
 std::vector<std::string_view> splitAll(std::string_view s, char sep) {
@@ -42,10 +57,7 @@ std::vector<std::string_view> splitAll(std::string_view s, char sep) {
   }
 }
 
-}  // namespace
-
-std::optional<enabledTagValue> extractEnabledTag(const std::vector<std::string>& lines) {
-  std::vector<std::string> values = tagValues(lines, tagEnabledName);
+std::optional<enabledTagValue> enabledTagOf(const std::vector<std::string>& values) {
   if (values.empty()) return std::nullopt;
   if (values.size() > 1) {
     jotter::Fatalf("Found %d %s tags: %q", static_cast<int>(values.size()), tagEnabledName, values);
@@ -64,13 +76,19 @@ std::optional<enabledTagValue> extractEnabledTag(const std::vector<std::string>&
   return tag;
 }
 
+}  // namespace
+
+std::optional<enabledTagValue> extractEnabledTag(const std::vector<std::string>& lines) {
+  return enabledTagOf(tagValues(lines, tagEnabledName));
+}
+
 std::optional<enabledTagValue> extractEnabledTypeTag(const types::Type* t) {
-  return extractEnabledTag(typeTagLines(t));
+  return enabledTagOf(typeTagValues(t, tagEnabledName));
 }
 
 std::vector<std::string> extractInterfacesTag(const types::Type* t) {
   std::vector<std::string> result;
-  for (const std::string& v : tagValues(typeTagLines(t), interfacesTagName)) {
+  for (const std::string& v : typeTagValues(t, interfacesTagName)) {
     if (v.empty()) continue;
     for (std::string_view item : splitAll(v, ',')) {
       if (!item.empty()) result.emplace_back(item);
@@ -80,7 +98,7 @@ std::vector<std::string> extractInterfacesTag(const types::Type* t) {
 }
 
 errors::Result<bool> extractNonPointerInterfaces(const types::Type* t) {
-  std::vector<std::string> values = tagValues(typeTagLines(t), interfacesNonPointerTagName);
+  std::vector<std::string> values = typeTagValues(t, interfacesNonPointerTagName);
   if (values.empty()) return false;
   bool result = values[0] == "true";
   for (const std::string& v : values) {
@@ -263,6 +281,19 @@ errors::Error genDeepCopy::Init(generator::Context*, generator::Writer*) { retur
 
 namespace {
 
+// A writer that appends to a string.
+class appendWriter : public generator::Writer {
+ public:
+  explicit appendWriter(std::string* s) : s_(s) {}
+  errors::Error Write(std::string_view p) override {
+    s_->append(p);
+    return {};
+  }
+
+ private:
+  std::string* s_;
+};
+
 // text with every action made value.
 std::string fill(std::string_view text, std::string_view action, std::string_view value) {
   std::string out;
@@ -281,12 +312,12 @@ std::string fill(std::string_view text, std::string_view action, std::string_vie
 errors::Result<std::vector<types::Type*>> genDeepCopy::deepCopyableInterfacesInner(
     generator::Context* c, types::Type* t) {
   std::vector<types::Type*> result;
-  if (t->Kind != types::Struct) return result;
+  if (!types::IsKind(t->Kind, types::Struct)) return result;
   for (const std::string& name : extractInterfacesTag(t)) {
     types::Name n = types::ParseFullyQualifiedName(name);
     (void)c->AddDir(n.Package);  // a package that cannot load has no types
     types::Type* it = c->Universe->Type(n);
-    if (it->Kind != types::Interface) {
+    if (!types::IsKind(it->Kind, types::Interface)) {
       return fmt::Errorf("type %q in %s tag of type %s is not an interface, but: %q", name,
                          interfacesTagName, t->String(), it->Kind);
     }
@@ -333,7 +364,18 @@ errors::Error genDeepCopy::GenerateType(generator::Context* c, types::Type* t,
   if (!needsGeneration(t)) return {};
   jotter::V(5).Infof("Generating deepcopy function for type %v", t->String());
 
-  generator::SnippetWriter sw(w, c, "$", "$");
+  // The methods are put together in text_, whose room serves every type,
+  // and handed to w in one write.
+  text_.clear();
+  appendWriter text(&text_);
+  generator::SnippetWriter sw(&text, c, "$", "$");
+  errors::Error err = generateMethods(c, t, sw);
+  if (!text_.empty()) (void)w->Write(text_);  // a write error stays with the writer
+  return err;
+}
+
+errors::Error genDeepCopy::generateMethods(generator::Context* c, types::Type* t,
+                                           generator::SnippetWriter& sw) {
   // The snippets' only actions name the type (and the interface) in the
   // "raw" system; they are filled in here without the template engine.
   const std::string rawType = raw_->Name(t);
@@ -353,7 +395,7 @@ errors::Error genDeepCopy::GenerateType(generator::Context* c, types::Type* t,
       put(sw, typed("func (in *$.type|raw$) DeepCopyInto(out *$.type|raw$) {\n"));
     }
     if (const types::Signature* sig = deepCopyMethodOrDie(t)) {
-      if (sig->Receiver && sig->Receiver->Kind == types::Pointer) {
+      if (sig->Receiver && types::IsKind(sig->Receiver->Kind, types::Pointer)) {
         put(sw, "clone := in.DeepCopy()\n");
         put(sw, "*out = *clone\n");
       } else {

@@ -79,6 +79,9 @@ class genDeepCopy : public generator::DefaultGen {
   bool allTypes() const { return allTypes_; }
 
  private:
+  // GenerateType's methods for t, written to sw.
+  errors::Error generateMethods(generator::Context* c, types::Type* t,
+                                generator::SnippetWriter& sw);
   errors::Result<std::vector<types::Type*>> deepCopyableInterfacesInner(generator::Context* c,
                                                                         types::Type* t);
   void doBuiltin(const types::Type* t, generator::SnippetWriter& sw);
@@ -97,6 +100,7 @@ class genDeepCopy : public generator::DefaultGen {
   std::shared_ptr<namer::ImportTracker> imports_;
   std::shared_ptr<namer::Namer> raw_;     // the "raw" system of Namers
   std::vector<const types::Type*> open_;  // types whose bodies are being written
+  std::string text_;                      // the methods of the type being written
 };
 
 std::shared_ptr<genDeepCopy> NewGenDeepCopy(std::string sanitizedName, std::string targetPackage,
