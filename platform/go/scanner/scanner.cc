@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/fmt/fmt.h"
+#include "platform/go/token/keywords.h"
 #include "platform/go/token/unicode.h"
 #include "platform/path/path.h"
 
@@ -46,6 +51,38 @@ struct IdentBytes {
 };
 constexpr IdentBytes kIdentBytes;
 inline bool IsIdentByte(unsigned char b) { return kIdentBytes.is[b]; }
+
+// Bit i set: byte p[i] is not a blank (' ' or '\t') / not an ASCII
+// identifier byte.
+#ifdef __SSE2__
+inline unsigned NonBlanks16(const char* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+  return unsigned(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+}
+inline unsigned NonIdentBytes16(const char* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Unsigned b - lo <= len - 1 as min(x, len - 1) == x.
+  auto in = [](__m128i x, char lo, char len) {
+    __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
+    return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(len - 1))), d);
+  };
+  __m128i id = _mm_or_si128(in(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26), in(v, '0', 10));
+  id = _mm_or_si128(id, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+  return unsigned(_mm_movemask_epi8(id)) ^ 0xFFFFu;
+}
+#else
+inline unsigned NonBlanks16(const char* p) {
+  unsigned m = 0;
+  for (int k = 0; k < 16; k++) m |= unsigned(p[k] != ' ' && p[k] != '\t') << k;
+  return m;
+}
+inline unsigned NonIdentBytes16(const char* p) {
+  unsigned m = 0;
+  for (int k = 0; k < 16; k++) m |= unsigned(!IsIdentByte(p[k])) << k;
+  return m;
+}
+#endif
 
 int DigitVal(int32_t ch) {
   if (IsDecimal(ch)) return ch - '0';
@@ -124,6 +161,7 @@ std::string FormatRune(char32_t r) {
 void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode,
                    Keeper keep) {
   file_ = file;
+  base_ = file->Base();
   std::string_view name = file->Name();
   size_t slash = name.rfind('/');
   dir_ = slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
@@ -142,6 +180,36 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   if (ch_ == int32_t(kBOM)) Next();  // a BOM at the start is ignored
 }
 
+void Scanner::NextSlow() {
+  if (rd_ < int(src_.size())) {
+    offset_ = rd_;
+    if (ch_ == '\n') {
+      line_offset_ = offset_;
+      line_++;
+    }
+    unsigned char b = src_[rd_];
+    if (b < 0x80) {
+      ch_ = b;
+      rd_++;
+      if (b == 0) Error(offset_, "illegal character NUL");
+      return;
+    }
+    size_t w;
+    char32_t r = token::DecodeRune(src_.substr(rd_), &w);
+    if (r == token::RuneError && w == 1) Error(offset_, "illegal UTF-8 encoding");
+    else if (r == 0xFEFF && offset_ > 0) Error(offset_, "illegal byte order mark");
+    rd_ += int(w);
+    ch_ = int32_t(r);
+  } else {
+    offset_ = int(src_.size());
+    if (ch_ == '\n') {
+      line_offset_ = offset_;
+      line_++;
+    }
+    ch_ = -1;  // the end
+  }
+}
+
 void Scanner::Error(int offs, std::string_view msg) {
   if (err_) err_(file_->PosOf(offs), msg);
   ErrorCount++;
@@ -149,11 +217,23 @@ void Scanner::Error(int offs, std::string_view msg) {
 
 __attribute__((always_inline)) inline void Scanner::SkipWhitespace() {
   if (ch_ < 0) return;
+  const char* p = src_.data();
   const size_t n = src_.size();
   size_t i = offset_;
   while (i < n) {
-    char c = src_[i];
-    if (c == ' ' || c == '\t' || c == '\r') {
+    char c = p[i];
+    if (c == ' ' || c == '\t') {
+      i++;
+      // The rest of a run of blanks (indentation), 16 bytes at a time.
+      while (i + 16 <= n) {
+        unsigned m = NonBlanks16(p + i);
+        if (m) {
+          i += unsigned(__builtin_ctz(m));
+          break;
+        }
+        i += 16;
+      }
+    } else if (c == '\r') {
       i++;
     } else if (c == '\n' && !insert_semi_) {
       i++;
@@ -164,7 +244,7 @@ __attribute__((always_inline)) inline void Scanner::SkipWhitespace() {
     }
   }
   if (i != size_t(offset_)) {
-    unsigned char b = i < n ? static_cast<unsigned char>(src_[i]) : 0;
+    unsigned char b = i < n ? static_cast<unsigned char>(p[i]) : 0;
     if (b != 0 && b < 0x80) {
       // The common case: the next token starts with an ASCII character.
       ch_ = b;
@@ -178,16 +258,29 @@ __attribute__((always_inline)) inline void Scanner::SkipWhitespace() {
   }
 }
 
-std::string_view Scanner::ScanIdentifier() {
+__attribute__((always_inline)) inline std::string_view Scanner::ScanIdentifier() {
   int offs = offset_;
+  const char* p = src_.data();
   const size_t n = src_.size();
   size_t i = rd_;
-  while (i < n && IsIdentByte(src_[i])) i++;
+  for (;;) {
+    if (i + 16 <= n) {
+      unsigned m = NonIdentBytes16(p + i);
+      if (m) {
+        i += unsigned(__builtin_ctz(m));
+        break;
+      }
+      i += 16;
+    } else {
+      while (i < n && IsIdentByte(p[i])) i++;
+      break;
+    }
+  }
   if (i == n) {
     offset_ = rd_ = int(n);
     ch_ = kEOF;
-  } else if (static_cast<unsigned char>(src_[i]) < 0x80 && src_[i] != 0) {
-    ch_ = static_cast<unsigned char>(src_[i]);
+  } else if (static_cast<unsigned char>(p[i]) < 0x80 && p[i] != 0) {
+    ch_ = static_cast<unsigned char>(p[i]);
     offset_ = int(i);
     rd_ = int(i) + 1;
   } else {
@@ -626,18 +719,22 @@ Token Scanner::Switch4(Token t0, Token t1, char ch2, Token t2, Token t3) {
 Token Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   for (;;) {
     SkipWhitespace();
-    *pos = file_->PosOf(offset_);
+    *pos = base_ + offset_;
     tok_line_ = line_;
-    *lit = {};
     bool insert_semi = false;
     Token tok;
     int32_t ch = ch_;
     if (IsLetter(ch)) {
-      *lit = ScanIdentifier();
-      tok = lit->size() > 1 ? token::Lookup(*lit) : token::IDENT;
+      std::string_view id = ScanIdentifier();
+      *lit = id;
+      tok = token::LookupKeyword(id);
       insert_semi = tok == token::IDENT || tok == token::BREAK || tok == token::CONTINUE ||
                     tok == token::FALLTHROUGH || tok == token::RETURN;
-    } else if (IsDecimal(ch) || (ch == '.' && IsDecimal(Peek()))) {
+      if (!(mode_ & DontInsertSemis)) insert_semi_ = insert_semi;
+      return tok;
+    }
+    *lit = {};
+    if (IsDecimal(ch) || (ch == '.' && IsDecimal(Peek()))) {
       insert_semi = true;
       tok = ScanNumber(lit);
     } else {
@@ -690,7 +787,7 @@ Token Scanner::Scan(token::Pos* pos, std::string_view* lit) {
             if (insert_semi_ && FindLineEnd()) {
               // The comment ends the line: a semicolon first, then the
               // comment is scanned again.
-              offset_ = int(*pos - file_->Base());
+              offset_ = int(*pos - base_);
               rd_ = offset_ + 1;
               ch_ = '/';
               insert_semi_ = false;
@@ -734,10 +831,10 @@ Token Scanner::Scan(token::Pos* pos, std::string_view* lit) {
         default:
           // Next already reported a BOM out of place.
           if (ch != int32_t(kBOM))
-            Error(int(*pos - file_->Base()), "illegal character " + FormatRune(char32_t(ch)));
+            Error(int(*pos - base_), "illegal character " + FormatRune(char32_t(ch)));
           insert_semi = insert_semi_;
           tok = token::ILLEGAL;
-          *lit = src_.substr(*pos - file_->Base(), offset_ - (*pos - file_->Base()));
+          *lit = src_.substr(*pos - base_, offset_ - (*pos - base_));
           break;
       }
     }

@@ -92,36 +92,24 @@ class Scanner {
 
  private:
   // Reads the next character into ch_, reporting NUL bytes, invalid
-  // UTF-8 and misplaced byte order marks.
+  // UTF-8 and misplaced byte order marks. Inline for a next byte that is
+  // plain ASCII; the rest in NextSlow.
   void Next() {
     if (rd_ < int(src_.size())) {
-      offset_ = rd_;
-      if (ch_ == '\n') {
-        line_offset_ = offset_;
-        line_++;
-      }
       unsigned char b = src_[rd_];
-      if (b < 0x80) {
+      if (b - 1u < 0x7Fu) {  // 1..0x7F
+        if (ch_ == '\n') {
+          line_offset_ = rd_;
+          line_++;
+        }
+        offset_ = rd_++;
         ch_ = b;
-        rd_++;
-        if (b == 0) Error(offset_, "illegal character NUL");
         return;
       }
-      size_t w;
-      char32_t r = token::DecodeRune(src_.substr(rd_), &w);
-      if (r == token::RuneError && w == 1) Error(offset_, "illegal UTF-8 encoding");
-      else if (r == 0xFEFF && offset_ > 0) Error(offset_, "illegal byte order mark");
-      rd_ += int(w);
-      ch_ = int32_t(r);
-    } else {
-      offset_ = int(src_.size());
-      if (ch_ == '\n') {
-        line_offset_ = offset_;
-        line_++;
-      }
-      ch_ = -1;  // the end
     }
+    NextSlow();
   }
+  void NextSlow();
   void Error(int offs, std::string_view msg);
   void SkipWhitespace();
   std::string_view ScanIdentifier();
@@ -141,6 +129,7 @@ class Scanner {
   token::Token Switch4(token::Token t0, token::Token t1, char ch2, token::Token t2, token::Token t3);
 
   token::File* file_ = nullptr;
+  token::Pos base_ = 0;  // file_->Base()
   std::string dir_;
   std::string_view src_;
   ErrorHandler err_;

@@ -60,7 +60,7 @@ token::Token Scanner::SkipBlock(int* depth, token::Pos* pos, std::string_view* l
         i++;
         if (--*depth == 0) {
           seek(i);
-          *pos = file_->PosOf(i - 1);
+          *pos = base_ + (i - 1);
           *lit = {};
           tok_line_ = line_;
           *prev_line = skip_end_line_;
@@ -80,7 +80,7 @@ token::Token Scanner::SkipBlock(int* depth, token::Pos* pos, std::string_view* l
             i = offset_;  // comments are not wanted: go on after it
             continue;
           }
-          *pos = file_->PosOf(start);
+          *pos = base_ + start;
           tok_line_ = start_line;
           *prev_line = skip_end_line_;
           return token::COMMENT;
@@ -120,7 +120,7 @@ token::Token Scanner::SkipBlock(int* depth, token::Pos* pos, std::string_view* l
     skip_end_line_ = line_;
   }
   seek(n);
-  *pos = file_->PosOf(n);
+  *pos = base_ + n;
   *lit = {};
   tok_line_ = line_;
   *prev_line = skip_end_line_;

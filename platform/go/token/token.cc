@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/go/token/keywords.h"
 #include "platform/go/token/unicode.h"
 
 namespace token {
@@ -49,32 +50,7 @@ std::string_view String(Token tok) {
   return unknown;
 }
 
-namespace {
-// Keywords hashed by length, first and second byte into a small table.
-constexpr unsigned KeywordHash(std::string_view s) {
-  return (unsigned(s.size()) + unsigned(s[0]) * 3u + unsigned(s[1]) * 7u) & 127u;
-}
-struct KeywordTable {
-  Token slot[128] = {};
-  constexpr KeywordTable() {
-    for (int t = keyword_beg + 1; t < keyword_end; t++) slot[KeywordHash(kNames[t])] = Token(t);
-  }
-};
-constexpr KeywordTable kKeywords;
-// The hash has no collisions among the keywords.
-constexpr bool NoCollisions() {
-  for (int t = keyword_beg + 1; t < keyword_end; t++)
-    if (kKeywords.slot[KeywordHash(kNames[t])] != t) return false;
-  return true;
-}
-static_assert(NoCollisions());
-}  // namespace
-
-Token Lookup(std::string_view s) {
-  if (s.size() < 2 || s.size() > 11) return IDENT;
-  Token t = kKeywords.slot[KeywordHash(s)];
-  return t != ILLEGAL && kNames[t] == s ? t : IDENT;
-}
+Token Lookup(std::string_view s) { return LookupKeyword(s); }
 
 bool IsKeyword(std::string_view name) { return Lookup(name) != IDENT; }
 

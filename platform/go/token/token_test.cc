@@ -25,6 +25,28 @@ TEST(Token, StringLookupPrecedence) {
   EXPECT_FALSE(IsIdentifier(""));
 }
 
+// Near-misses of every keyword: each byte changed, one byte more or less.
+TEST(Token, LookupNearMisses) {
+  auto isKeyword = [](std::string_view s) {
+    for (int t = keyword_beg + 1; t < keyword_end; t++)
+      if (String(Token(t)) == s) return true;
+    return false;
+  };
+  for (int t = keyword_beg + 1; t < keyword_end; t++) {
+    std::string k(String(Token(t)));
+    std::vector<std::string> misses = {k + "x", k + "_", "_" + k, k.substr(0, k.size() - 1), k.substr(1)};
+    for (size_t i = 0; i < k.size(); i++) {
+      std::string m = k;
+      m[i] = char(m[i] ^ 0x20);  // upper case
+      misses.push_back(m);
+      m[i] = 'q';
+      misses.push_back(m);
+    }
+    for (auto& m : misses)
+      if (!isKeyword(m)) EXPECT_EQ(Lookup(m), IDENT) << m;
+  }
+}
+
 TEST(Position, StringForms) {
   struct Case { Position p; const char* want; } cases[] = {
       {{"a.go", 0, 3, 4}, "a.go:3:4"},
