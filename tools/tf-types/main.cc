@@ -10,7 +10,9 @@
 //   -tests add the in-package test files of the packages named
 //   -file  the arguments are Go files, each checked as a package of its own
 //          (imports are loaded as usual); for robustness runs
-// TF_TYPES_PHASES=1 in the environment prints the time of each phase.
+// TF_TYPES_PHASES=1 in the environment prints the time of each phase;
+// TF_TYPES_WORKERS=N sets the number of worker threads (the output is the
+// same for any number).
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +64,7 @@ struct Node {
   enum State : uint8_t { Visiting, Pending, Checking, Done };
   State state = Visiting;
   const build::Package* bp = nullptr;
+  std::vector<Node*> imports;  // those located
   bool parsing = false;  // files handed to the workers
   std::vector<std::future<parser::ParseResult>> files;  // being parsed
   errors::Result<gotypes::Package*> result = errors::Error("not loaded");
@@ -69,7 +72,7 @@ struct Node {
 
 // Files handed to the workers and not yet checked, at most: bounds the
 // trees that wait in memory.
-size_t kFilesAhead = 32;
+constexpr size_t kFilesAhead = 32;
 // Workers for locating and parsing: the checks, one after another, are
 // the longer part, and a few workers keep ahead of them.
 constexpr int kWorkers = 6;
@@ -140,11 +143,37 @@ struct Loader {
       CheckNode(n);
       return n->result;
     }
-    for (size_t i = 0; i < order.size(); i++) {
-      Feed(order, &next, next == i);
-      CheckNode(order[i]);
+    // The checks follow the order but take first a package handed on
+    // whose imports are checked and whose files are parsed, so that a
+    // large file still being parsed holds back only what imports it.
+    for (size_t first = 0; first < order.size();) {
+      Feed(order, &next, next == first);
+      Node* pick = nullptr;
+      Node* wait = nullptr;  // order[first] at the latest: its imports precede it
+      for (size_t j = first; j < next && !pick; j++) {
+        Node* m = order[j];
+        if (m->state == Node::Done || !ImportsDone(m)) continue;
+        if (!wait) wait = m;
+        if (Parsed(m)) pick = m;
+      }
+      CheckNode(pick ? pick : wait);
+      while (first < order.size() && order[first]->state == Node::Done) first++;
     }
     return n->result;
+  }
+
+  static bool ImportsDone(const Node* n) {
+    for (const Node* d : n->imports) {
+      if (d->state != Node::Done) return false;
+    }
+    return true;
+  }
+
+  static bool Parsed(const Node* n) {
+    for (const auto& f : n->files) {
+      if (f.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    }
+    return true;
   }
 
   void CheckNode(Node* n) {
@@ -176,6 +205,7 @@ struct Loader {
       if (imp == "C") continue;  // cgo files are not loaded
       bool fresh;
       errors::Result<Node*> m = Find(imp, n->bp->Dir, &fresh);
+      if (m.ok()) n->imports.push_back(m.value());
       if (m.ok() && fresh) stack.push_back({m.value(), 0});
       cycle |= m.ok() && m.value()->state == Node::Visiting && !fresh;
     }
@@ -243,6 +273,8 @@ struct Loader {
     phases.nested = outerNested;
     gotypes::Package* pkg = checked.value().get();
     owned.push_back(std::move(checked.value()));
+    // Freed on a worker, off the path of the checks.
+    pool->Submit([files = std::move(files)]() mutable { files.clear(); });
     return pkg;
   }
 };
@@ -324,7 +356,6 @@ int main(int argc, char** argv) {
   }
   Loader l;
   const char* workers = std::getenv("TF_TYPES_WORKERS");
-  if (const char* a = std::getenv("TF_TYPES_AHEAD")) kFilesAhead = size_t(std::atoi(a));
   l.pool = std::make_unique<gosync::Pool>(workers ? std::atoi(workers) : kWorkers);
   l.ctxt.CgoEnabled = false;
   l.locator = std::make_unique<tftypes::Locator>(&l.ctxt, l.pool.get());

@@ -169,6 +169,8 @@ inline bool IsStmtKind(NodeKind k) { return k >= NodeKind::BadStmt && k <= NodeK
 inline bool IsSpecKind(NodeKind k) { return k >= NodeKind::ImportSpec && k <= NodeKind::TypeSpec; }
 inline bool IsDeclKind(NodeKind k) { return k >= NodeKind::BadDecl && k <= NodeKind::FuncDecl; }
 
+// A node's one-byte member (a token, a flag) is declared first, so that it
+// shares the first word with the kind instead of a word of its own.
 struct Node {
   NodeKind kind;
   explicit Node(NodeKind k) : kind(k) {}
@@ -268,8 +270,8 @@ struct Ellipsis : Expr {
 
 struct BasicLit : Expr {
   TF_AST_NODE(BasicLit, Expr)
-  token::Pos ValuePos = token::NoPos;
   token::Token Kind = token::ILLEGAL;  // INT, FLOAT, IMAG, CHAR or STRING
+  token::Pos ValuePos = token::NoPos;
   std::string_view Value;              // source text, e.g. 42, 'a', "foo" or `\m\n\o`
 };
 
@@ -281,11 +283,11 @@ struct FuncLit : Expr {
 
 struct CompositeLit : Expr {
   TF_AST_NODE(CompositeLit, Expr)
+  bool Incomplete = false;  // source expressions are missing in Elts
   Expr* Type = nullptr;  // or nullptr
   token::Pos Lbrace = token::NoPos;
   List<Expr*> Elts;
   token::Pos Rbrace = token::NoPos;
-  bool Incomplete = false;  // source expressions are missing in Elts
 };
 
 struct ParenExpr : Expr {
@@ -320,12 +322,12 @@ struct IndexListExpr : Expr {
 
 struct SliceExpr : Expr {
   TF_AST_NODE(SliceExpr, Expr)
+  bool Slice3 = false;   // X[Low:High:Max]
   Expr* X = nullptr;
   token::Pos Lbrack = token::NoPos;
   Expr* Low = nullptr;   // or nullptr
   Expr* High = nullptr;  // or nullptr
   Expr* Max = nullptr;   // or nullptr
-  bool Slice3 = false;   // X[Low:High:Max]
   token::Pos Rbrack = token::NoPos;
 };
 
@@ -356,17 +358,17 @@ struct StarExpr : Expr {
 // A unary expression; also ~T in a constraint.
 struct UnaryExpr : Expr {
   TF_AST_NODE(UnaryExpr, Expr)
-  token::Pos OpPos = token::NoPos;
   token::Token Op = token::ILLEGAL;
+  token::Pos OpPos = token::NoPos;
   Expr* X = nullptr;
 };
 
 // A binary expression; also A | B in a constraint.
 struct BinaryExpr : Expr {
   TF_AST_NODE(BinaryExpr, Expr)
+  token::Token Op = token::ILLEGAL;
   Expr* X = nullptr;
   token::Pos OpPos = token::NoPos;
-  token::Token Op = token::ILLEGAL;
   Expr* Y = nullptr;
 };
 
@@ -389,9 +391,9 @@ struct ArrayType : Expr {
 
 struct StructType : Expr {
   TF_AST_NODE(StructType, Expr)
+  bool Incomplete = false;
   token::Pos Struct = token::NoPos;
   FieldList* Fields = nullptr;
-  bool Incomplete = false;
 };
 
 struct FuncType : Expr {
@@ -404,9 +406,9 @@ struct FuncType : Expr {
 
 struct InterfaceType : Expr {
   TF_AST_NODE(InterfaceType, Expr)
+  bool Incomplete = false;
   token::Pos Interface = token::NoPos;
   FieldList* Methods = nullptr;  // methods, embedded types and unions
-  bool Incomplete = false;
 };
 
 struct MapType : Expr {
@@ -418,9 +420,9 @@ struct MapType : Expr {
 
 struct ChanType : Expr {
   TF_AST_NODE(ChanType, Expr)
+  ChanDir Dir = ChanDir(SEND | RECV);
   token::Pos Begin = token::NoPos;  // "chan" keyword or "<-", whichever is first
   token::Pos Arrow = token::NoPos;  // "<-" (NoPos if none)
-  ChanDir Dir = ChanDir(SEND | RECV);
   Expr* Value = nullptr;
 };
 
@@ -439,8 +441,8 @@ struct DeclStmt : Stmt {
 
 struct EmptyStmt : Stmt {
   TF_AST_NODE(EmptyStmt, Stmt)
-  token::Pos Semicolon = token::NoPos;
   bool Implicit = false;  // the ";" was omitted in the source
+  token::Pos Semicolon = token::NoPos;
 };
 
 struct LabeledStmt : Stmt {
@@ -464,16 +466,16 @@ struct SendStmt : Stmt {
 
 struct IncDecStmt : Stmt {
   TF_AST_NODE(IncDecStmt, Stmt)
+  token::Token Tok = token::ILLEGAL;  // INC or DEC
   Expr* X = nullptr;
   token::Pos TokPos = token::NoPos;
-  token::Token Tok = token::ILLEGAL;  // INC or DEC
 };
 
 struct AssignStmt : Stmt {
   TF_AST_NODE(AssignStmt, Stmt)
+  token::Token Tok = token::ILLEGAL;  // assignment token, DEFINE
   List<Expr*> Lhs;
   token::Pos TokPos = token::NoPos;
-  token::Token Tok = token::ILLEGAL;  // assignment token, DEFINE
   List<Expr*> Rhs;
 };
 
@@ -498,8 +500,8 @@ struct ReturnStmt : Stmt {
 // break, continue, goto or fallthrough.
 struct BranchStmt : Stmt {
   TF_AST_NODE(BranchStmt, Stmt)
-  token::Pos TokPos = token::NoPos;
   token::Token Tok = token::ILLEGAL;
+  token::Pos TokPos = token::NoPos;
   Ident* Label = nullptr;  // or nullptr
 };
 
@@ -570,11 +572,11 @@ struct ForStmt : Stmt {
 
 struct RangeStmt : Stmt {
   TF_AST_NODE(RangeStmt, Stmt)
+  token::Token Tok = token::ILLEGAL;  // ILLEGAL if Key == nullptr; ASSIGN, DEFINE
   token::Pos For = token::NoPos;
   Expr* Key = nullptr;    // or nullptr
   Expr* Value = nullptr;  // or nullptr
   token::Pos TokPos = token::NoPos;  // invalid if Key == nullptr
-  token::Token Tok = token::ILLEGAL;  // ILLEGAL if Key == nullptr; ASSIGN, DEFINE
   Expr* X = nullptr;
   BlockStmt* Body = nullptr;
 };
@@ -622,9 +624,9 @@ struct BadDecl : Decl {
 // import, const, type or var declaration; Lparen is valid for a group.
 struct GenDecl : Decl {
   TF_AST_NODE(GenDecl, Decl)
+  token::Token Tok = token::ILLEGAL;  // IMPORT, CONST, TYPE, or VAR
   CommentGroup* Doc = nullptr;
   token::Pos TokPos = token::NoPos;
-  token::Token Tok = token::ILLEGAL;  // IMPORT, CONST, TYPE, or VAR
   token::Pos Lparen = token::NoPos;
   List<Spec*> Specs;
   token::Pos Rparen = token::NoPos;

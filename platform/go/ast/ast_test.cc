@@ -7,6 +7,11 @@
 namespace ast {
 namespace {
 
+// The nodes that table-like declarations are made of stay within these
+// sizes: the one-byte members share the word of the kind.
+static_assert(sizeof(BasicLit) == 32 && sizeof(CompositeLit) == 48 && sizeof(UnaryExpr) == 24 &&
+              sizeof(BinaryExpr) == 32 && sizeof(Ident) == 32);
+
 Comment* C(File& f, token::Pos p, std::string_view text) {
   auto* c = f.New<Comment>();
   c->Slash = p;
