@@ -13,6 +13,7 @@
 // TF_TYPES_PHASES=1 in the environment prints the time of each phase;
 // TF_TYPES_WORKERS=N sets the number of worker threads (the output is the
 // same for any number).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -354,6 +355,10 @@ int main(int argc, char** argv) {
     pclose(p);
     std::sort(paths.begin(), paths.end());
   }
+  // Two malloc arenas: the trees are made on the workers and freed after
+  // the check, and an arena for each worker would keep its own high-water
+  // mark of them.
+  mallopt(M_ARENA_MAX, 2);
   Loader l;
   const char* workers = std::getenv("TF_TYPES_WORKERS");
   l.pool = std::make_unique<gosync::Pool>(workers ? std::atoi(workers) : kWorkers);
