@@ -1,5 +1,8 @@
 #include "platform/go/packages/packages.h"
 
+#include <sys/stat.h>
+
+#include <climits>
 #include <optional>
 #include <utility>
 
@@ -18,20 +21,37 @@ struct Prefetcher::Located {
 
 // One file of a batch.
 struct Prefetcher::Slot {
+  enum State { kWaiting, kRunning, kDone };
   Batch* batch = nullptr;
+  size_t index = 0;
   std::string name;
-  bool done = false;   // r holds the load
+  // Parallel phase: the file's place in the shared FileSet, reserved in
+  // the batch's order, and the load made there.
+  token::File* place = nullptr;
+  int size = 0;
+  State state = kWaiting;
+  bool fit = false;  // the load landed on its place
+  // Either phase.
+  bool done = false;   // r holds the load to hand over
   bool taken = false;  // r was handed over
   FileResult r;
 };
 
-// The files of one package, loaded one after another in their order by
-// whichever thread holds the batch (busy).
+// The files of one package. Their places in the shared FileSet are
+// reserved in order and each file is parsed on its own, at its place, in a
+// FileSet of its own whose next base is that place; its line table is then
+// copied to the place. A file whose load does not fit its place (its size
+// changed, or line directives, whose table cannot be copied) turns the
+// batch sequential from that file on: the rest are loaded one after
+// another into the shared FileSet, in order, by whichever thread holds the
+// batch (busy).
 struct Prefetcher::Batch {
+  enum Phase { kUnreserved, kReserving, kParallel, kSequential };
   std::vector<Slot> slots;  // never resized once filled
-  size_t next = 0;          // the first slot not loaded
-  bool busy = false;        // a thread is loading slots
-  bool queued = false;      // a worker task for the batch waits in the pool
+  Phase phase = kUnreserved;
+  size_t next = 0;      // sequential: the first slot not loaded
+  bool busy = false;    // sequential: a thread is loading slots
+  bool queued = false;  // sequential: a worker task for the batch waits in the pool
 };
 
 Prefetcher::Prefetcher(Config cfg) : cfg_(std::move(cfg)) {}
@@ -119,6 +139,7 @@ void Prefetcher::expand(const build::Package& p) {
       if (files_.count(file)) continue;
       b->slots.emplace_back();
       b->slots.back().batch = b;
+      b->slots.back().index = b->slots.size() - 1;
       b->slots.back().name = std::move(file);
       files_.emplace(b->slots.back().name, &b->slots.back());
     }
@@ -126,8 +147,10 @@ void Prefetcher::expand(const build::Package& p) {
   add(p.GoFiles);
   if (cfg_.tests) add(p.TestGoFiles);
   if (!b->slots.empty()) {
-    b->queued = true;
-    submit([this, b] { runBatch(b); });
+    submit([this, b] {
+      std::unique_lock<std::mutex> lock(mu_);
+      if (!stopping_ && b->phase == Batch::kUnreserved) reserve(b, lock);
+    });
   }
   const std::string& from = cfg_.importDir.empty() ? p.Dir : cfg_.importDir;
   auto follow = [&](const std::vector<std::string>& imports) {
@@ -141,8 +164,94 @@ void Prefetcher::expand(const build::Package& p) {
   if (cfg_.tests) follow(p.TestImports);
 }
 
-// A worker's turn at b: loads its slots in order unless another thread
-// holds it.
+// Reserves the places of b's files, in order, and queues their loads; b
+// goes sequential when a file cannot be measured. Called with lock held on
+// an unreserved batch; the lock is let go while the files are measured.
+void Prefetcher::reserve(Batch* b, std::unique_lock<std::mutex>& lock) {
+  b->phase = Batch::kReserving;
+  lock.unlock();
+  std::vector<int> sizes;
+  sizes.reserve(b->slots.size());
+  for (const Slot& s : b->slots) {
+    struct stat st;
+    if (::stat(s.name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) break;
+    sizes.push_back(int(st.st_size));
+  }
+  lock.lock();
+  changed_.notify_all();
+  if (sizes.size() < b->slots.size() || stopping_) {
+    toSequential(b, 0);
+    return;
+  }
+  for (Slot& s : b->slots) {
+    s.size = sizes[s.index];
+    s.place = cfg_.fset->AddFile(s.name, -1, s.size);
+    if (!s.place || s.place->Base() - 2 > INT_MAX) {
+      toSequential(b, 0);
+      return;
+    }
+  }
+  b->phase = Batch::kParallel;
+  if (!cfg_.pool) return;
+  for (Slot& s : b->slots) {
+    Slot* sp = &s;
+    submit([this, sp] {
+      std::unique_lock<std::mutex> lock(mu_);
+      if (!stopping_ && sp->batch->phase == Batch::kParallel && sp->state == Slot::kWaiting)
+        loadAtPlace(sp, lock);
+    });
+  }
+}
+
+// Loads a waiting slot of a parallel batch at its place. Called with lock
+// held; the lock is let go during the load.
+void Prefetcher::loadAtPlace(Slot* s, std::unique_lock<std::mutex>& lock) {
+  s->state = Slot::kRunning;
+  lock.unlock();
+  token::FileSet own;
+  const token::Pos base = s->place->Base();
+  if (base > 1) own.AddFile("", 1, int(base - 2));  // own.Base() is now base
+  FileResult r = cfg_.load(&own, s->name);
+  ast::File* f = r.parse.file.get();
+  bool fit = bool(r.readError);  // a read error holds no position
+  if (!fit && f && f->TokFile && f->TokFile->Base() == base && f->TokFile->Size() == s->size &&
+      f->source.find("//line ") == std::string::npos &&
+      f->source.find("/*line ") == std::string::npos) {
+    std::vector<int> lines;
+    int n = f->TokFile->LineCount();
+    lines.reserve(size_t(n));
+    for (int i = 1; i <= n; i++) lines.push_back(f->TokFile->LineStart(i));
+    fit = s->place->SetLines(std::move(lines));
+    if (fit) f->TokFile = s->place;
+  }
+  lock.lock();
+  s->state = Slot::kDone;
+  s->fit = fit;
+  if (fit && s->batch->phase == Batch::kParallel) {
+    s->r = std::move(r);
+    s->done = true;
+  }
+  changed_.notify_all();
+}
+
+// Turns b sequential from slot i on: what was loaded at places from i on
+// is dropped, and a worker loads the rest in order.
+void Prefetcher::toSequential(Batch* b, size_t i) {
+  b->phase = Batch::kSequential;
+  b->next = i;
+  for (size_t j = i; j < b->slots.size(); j++) {
+    b->slots[j].done = false;
+    b->slots[j].r = FileResult();
+  }
+  changed_.notify_all();
+  if (b->next < b->slots.size() && !b->queued && cfg_.pool && !stopping_) {
+    b->queued = true;
+    submit([this, b] { runBatch(b); });
+  }
+}
+
+// A worker's turn at a sequential batch: loads its slots in order unless
+// another thread holds it.
 void Prefetcher::runBatch(Batch* b) {
   std::unique_lock<std::mutex> lock(mu_);
   b->queued = false;
@@ -186,6 +295,31 @@ FileResult Prefetcher::Take(const std::string& filename) {
   Slot* s = it->second;
   Batch* b = s->batch;
   while (!s->done) {
+    switch (b->phase) {
+      case Batch::kUnreserved:
+        reserve(b, lock);
+        continue;
+      case Batch::kReserving:
+        changed_.wait(lock);
+        continue;
+      case Batch::kParallel:
+        if (s->state == Slot::kWaiting) {
+          loadAtPlace(s, lock);
+        } else if (s->state == Slot::kRunning) {
+          changed_.wait(lock);
+        } else if (!s->fit) {
+          toSequential(b, s->index);
+        }
+        continue;
+      case Batch::kSequential:
+        break;
+    }
+    if (s->index < b->next) {
+      // Passed over while taken out of order: loaded here, out of turn.
+      s->taken = true;
+      lock.unlock();
+      return cfg_.load(cfg_.fset, filename);
+    }
     if (b->busy) {
       changed_.wait(lock);
       continue;

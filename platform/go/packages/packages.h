@@ -22,11 +22,17 @@
 // for the consumer to ask about; a file parsed ahead and never taken is
 // dropped with the Prefetcher.
 //
-// Positions: the files of one package are parsed one after another, in the
-// order the package lists them, so they take increasing positions in the
-// shared FileSet, as they would in a sequential run that parses them in
-// that order. Files of different packages interleave in an order that
-// depends on the scheduling.
+// Positions: the files of one package take increasing positions in the
+// shared FileSet, in the order the package lists them, as in a sequential
+// run that parses them in that order; files of different packages
+// interleave in an order that depends on the scheduling. Their places are
+// reserved in that order (by the sizes the files have when measured) and
+// each file is parsed on its own into a FileSet that starts at its place;
+// the load function must therefore add the file to the FileSet it is given
+// and nothing else. A file that does not fit its place (it changed size, or
+// has line directives, whose table is not copied) makes the rest of its
+// package be parsed one after another into the shared FileSet. Taken out of
+// order, files still come back as the load gives them.
 #ifndef TWINFORGE_PLATFORM_GO_PACKAGES_PACKAGES_H_
 #define TWINFORGE_PLATFORM_GO_PACKAGES_PACKAGES_H_
 
@@ -105,6 +111,9 @@ class Prefetcher {
   void expand(const build::Package& p);
   void queueLocate(std::string_view path, std::string_view srcDir);  // mu_ held
   void runBatch(Batch* b);
+  void reserve(Batch* b, std::unique_lock<std::mutex>& lock);
+  void loadAtPlace(Slot* s, std::unique_lock<std::mutex>& lock);
+  void toSequential(Batch* b, size_t i);  // mu_ held
   void submit(std::function<void()> task);  // mu_ held
 
   Config cfg_;

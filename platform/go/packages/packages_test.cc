@@ -230,6 +230,56 @@ TEST_P(PrefetcherTest, FixtureFilesAndReadErrors) {
   ASSERT_EQ(system(cmd.c_str()), 0);
 }
 
+// Where each declaration and comment of a file is, through fset.
+std::string Positions(const token::FileSet& fset, const FileResult& r) {
+  std::string s;
+  if (!r.parse.file) return s;
+  for (const ast::Decl* d : r.parse.file->Decls) s += fset.PositionOf(d->Pos()).String() + " ";
+  for (const ast::CommentGroup* g : r.parse.file->Comments)
+    s += fset.PositionOf(g->End()).String() + " ";
+  return s;
+}
+
+// Files that cannot be parsed at a reserved place (line directives) and
+// files taken out of their order still come back as the load gives them,
+// at the positions it gives them; taken in order, a package's files have
+// increasing positions.
+TEST_P(PrefetcherTest, LineDirectivesAndOrder) {
+  char tmpl[] = "/tmp/packages-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  const std::string dir = tmpl;
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name) << text;
+  };
+  write("a.go", "package p\n\n// A doc.\ntype A int\n");
+  write("b.go", "package p\n\n//line gen.y:100\ntype B int\n\n/*line gen.y:7:3*/var V = 1\n");
+  write("c.go", "package p\n\n// C doc.\n\ntype C int\n");
+  write("d.go", "package p\n\nfunc (A) M() {}\n");
+  const std::vector<std::vector<std::string>> orders = {
+      {"a.go", "b.go", "c.go", "d.go"}, {"d.go", "b.go", "a.go", "c.go"}, {"c.go", "a.go"}};
+  for (const auto& order : orders) {
+    Prefetcher pf(MakeConfig());
+    pf.Hint(dir, "/");
+    ASSERT_TRUE(pf.Import(dir, "/", build::ImportComment).ok());
+    token::FileSet ref;
+    token::Pos last = 0;
+    bool inOrder = order.front() == "a.go";
+    for (const std::string& name : order) {
+      FileResult got = pf.Take(dir + "/" + name);
+      FileResult want = Load(&ref, dir + "/" + name);
+      EXPECT_EQ(DescribeFile(got), DescribeFile(want)) << name;
+      EXPECT_EQ(Positions(fset, got), Positions(ref, want)) << name;
+      if (name == "b.go") EXPECT_NE(Positions(fset, got).find("/gen.y:100 " + dir + "/gen.y:7:3"), std::string::npos) << Positions(fset, got);
+      ASSERT_TRUE(got.parse.file && got.parse.file->TokFile) << name;
+      EXPECT_EQ(fset.FileOf(got.parse.file->Package), got.parse.file->TokFile) << name;
+      if (inOrder) EXPECT_GT(got.parse.file->TokFile->Base(), last) << name;
+      last = got.parse.file->TokFile->Base();
+    }
+  }
+  std::string cmd = "rm -rf '" + dir + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+}
+
 // Work hinted and never asked for is dropped; the Prefetcher ends without
 // waiting for a walk nobody needs.
 TEST_P(PrefetcherTest, NeverTakenIsDropped) {
