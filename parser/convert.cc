@@ -82,6 +82,10 @@ struct Builder::convertMemo {
   };
 
   const types::Universe* u;
+  // The comment index of the file last looked up (lookups come file by
+  // file); the name views the index's own key.
+  std::string_view lastFile;
+  const lineIndex* lastIndex = nullptr;
   // The nodes of an unordered_map stay where they are: a node's address is
   // the key of its shape.
   std::unordered_map<shape, char, shapeHash> shapes;
@@ -220,9 +224,19 @@ const ast::CommentGroup* Builder::priorCommentLines(token::Pos pos, int64_t n) c
 }
 
 const ast::CommentGroup* Builder::commentGroupAt(const fileLine& key) const {
-  auto it = endLineToCommentGroup.find(key.file);
-  if (it == endLineToCommentGroup.end()) return nullptr;
-  const lineIndex& idx = it->second;
+  const lineIndex* found = nullptr;
+  if (memo_ && memo_->lastIndex && memo_->lastFile == key.file) {
+    found = memo_->lastIndex;
+  } else {
+    auto it = endLineToCommentGroup.find(key.file);
+    if (it == endLineToCommentGroup.end()) return nullptr;
+    found = &it->second;
+    if (memo_) {
+      memo_->lastFile = it->first;
+      memo_->lastIndex = found;
+    }
+  }
+  const lineIndex& idx = *found;
   if (key.line >= 0 && key.line < int64_t(idx.dense.size()) && idx.dense[key.line])
     return idx.dense[key.line];
   auto s = idx.sparse.find(key.line);

@@ -213,7 +213,7 @@ void genDeepCopy::doMap(const types::Type* t, generator::SnippetWriter& sw) {
   if (!key->IsAssignable()) {
     jotter::Fatalf("Hit an unsupported type %v for: %v", key->String(), t->String());
   }
-  putAround(sw, "*out = make(", raw_->Name(t), ", len(*in))\n");
+  putAround(sw, "*out = make(", rawName(t), ", len(*in))\n");
   put(sw, "for key, val := range *in {\n");
   if (hasAnyCopyMethod(e)) {
     bool left = leftPointer(e), right = rightPointer(e);
@@ -233,7 +233,7 @@ void genDeepCopy::doMap(const types::Type* t, generator::SnippetWriter& sw) {
     put(sw, fmt::Sprintf("(*out)[key] = val.DeepCopy%s()\n", ue->Name.Name));
     put(sw, "}\n");
   } else if (isKind(ue, {types::Slice, types::Map, types::Pointer})) {
-    putAround(sw, "var outVal ", raw_->Name(ue), "\n");
+    putAround(sw, "var outVal ", rawName(ue), "\n");
     put(sw, "if val == nil { (*out)[key] = nil } else {\n");
     put(sw, "in, out := &val, &outVal\n");
     generateFor(e, sw);
@@ -257,7 +257,7 @@ void genDeepCopy::doSlice(const types::Type* t, generator::SnippetWriter& sw) {
   const types::Type* e = ut->Elem;
   if (!e) jotter::Fatalf("Hit an unsupported type %v.", t->String());
   const types::Type* ue = underlyingType(e);
-  putAround(sw, "*out = make(", raw_->Name(t), ", len(*in))\n");
+  putAround(sw, "*out = make(", rawName(t), ", len(*in))\n");
   if (hasCopyMethod(e)) {
     if (!deepCopyIntoMethodOrDie(e)) checkStructCopy(e, "a slice element", t);
     put(sw, "for i := range *in {\n");
@@ -351,17 +351,17 @@ void genDeepCopy::doPointer(const types::Type* t, generator::SnippetWriter& sw) 
       put(sw, "*out = &x\n");
     }
   } else if (ue->IsAssignable()) {
-    putAround(sw, "*out = new(", raw_->Name(e), ")\n");
+    putAround(sw, "*out = new(", rawName(e), ")\n");
     put(sw, "**out = **in");
   } else if (isKind(ue, {types::Map, types::Slice, types::Pointer})) {
-    putAround(sw, "*out = new(", raw_->Name(e), ")\n");
+    putAround(sw, "*out = new(", rawName(e), ")\n");
     put(sw, "if **in != nil {\n");
     put(sw, "in, out := *in, *out\n");
     generateFor(ue, sw);
     put(sw, "}\n");
   } else if (types::IsKind(ue->Kind, types::Struct)) {
     checkStructCopy(e, "a pointer target", t);
-    putAround(sw, "*out = new(", raw_->Name(e), ")\n");
+    putAround(sw, "*out = new(", rawName(e), ")\n");
     put(sw, "(*in).DeepCopyInto(*out)\n");
   } else {
     jotter::Fatalf("Hit an unsupported type %v for %v", ue->String(), t->String());

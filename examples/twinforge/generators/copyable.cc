@@ -106,12 +106,14 @@ methodCheck deepCopyIntoMethod(const types::Type* t) {
 }
 
 const types::Signature* deepCopyMethodOrDie(const types::Type* t) {
+  if (t->Methods.empty()) return nullptr;
   methodCheck m = deepCopyMethod(t);
   if (m.err) jotter::Fatal(m.err.Message());
   return m.sig;
 }
 
 const types::Signature* deepCopyIntoMethodOrDie(const types::Type* t) {
+  if (t->Methods.empty()) return nullptr;
   methodCheck m = deepCopyIntoMethod(t);
   if (m.err) jotter::Fatal(m.err.Message());
   return m.sig;

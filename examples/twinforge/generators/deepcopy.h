@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "args/args.h"
@@ -84,6 +85,8 @@ class genDeepCopy : public generator::DefaultGen {
                                 generator::SnippetWriter& sw);
   errors::Result<std::vector<types::Type*>> deepCopyableInterfacesInner(generator::Context* c,
                                                                         types::Type* t);
+  // raw_->Name(t); the reference lives as long as the generator.
+  const std::string& rawName(const types::Type* t);
   void doBuiltin(const types::Type* t, generator::SnippetWriter& sw);
   void doMap(const types::Type* t, generator::SnippetWriter& sw);
   void doSlice(const types::Type* t, generator::SnippetWriter& sw);
@@ -101,6 +104,8 @@ class genDeepCopy : public generator::DefaultGen {
   std::shared_ptr<namer::Namer> raw_;     // the "raw" system of Namers
   std::vector<const types::Type*> open_;  // types whose bodies are being written
   std::string text_;                      // the methods of the type being written
+  // The names of raw_, kept here so that a name asked again is not copied.
+  std::unordered_map<const types::Type*, std::string> rawNames_;
 };
 
 std::shared_ptr<genDeepCopy> NewGenDeepCopy(std::string sanitizedName, std::string targetPackage,
