@@ -17,7 +17,9 @@ errors::Result<Parsed> Parse(std::string_view src, std::string_view filename) {
   return p;
 }
 
-errors::Result<std::string> Print(const Parsed& p) { return printer::Fprint(*p.file, p.lines); }
+errors::Result<std::string> Print(const Parsed& p, bool* stable) {
+  return printer::Fprint(*p.file, p.lines, {}, stable);
+}
 
 errors::Result<std::string> Source(std::string_view src, std::string_view filename) {
   auto p = Parse(src, filename);

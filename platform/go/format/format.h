@@ -27,8 +27,10 @@ struct Parsed {
 // Parses a whole file with its comments; any syntax error fails.
 errors::Result<Parsed> Parse(std::string_view src, std::string_view filename = "");
 
-// Prints a parsed (and possibly rewritten) file in gofmt's layout.
-errors::Result<std::string> Print(const Parsed& p);
+// Prints a parsed (and possibly rewritten) file in gofmt's layout; with
+// stable, tells whether formatting the result again is sure to give it
+// back (see printer::Fprint).
+errors::Result<std::string> Print(const Parsed& p, bool* stable = nullptr);
 
 }  // namespace format
 

@@ -300,9 +300,13 @@ std::string AddImportSpaces(std::string_view text, std::vector<std::string> brea
 }
 
 // Import paths before which a group change needs a blank line: within each
-// paragraph of consecutive import lines.
-std::vector<std::string> SpacesBefore(const format::Parsed& p) {
+// paragraph of consecutive import lines. *exact is false when a blank line
+// will go before an earlier line of the same path instead (the text is
+// searched for the paths in order).
+std::vector<std::string> SpacesBefore(const format::Parsed& p, bool* exact) {
   std::vector<std::string> out;
+  std::vector<std::string> since;  // paths of the specs since the last break
+  *exact = true;
   for (ast::Decl* decl : p.file->Decls) {
     auto* d = decl->As<ast::GenDecl>();
     if (!d || d->Tok != token::IMPORT) break;
@@ -313,12 +317,36 @@ std::vector<std::string> SpacesBefore(const format::Parsed& p) {
       if (last_line > 0 && line - last_line > 1) last_group = -1;
       std::string path = format::ImportPath(is);
       int g = format::ImportGroup(path);
-      if (g != last_group && last_group != -1) out.push_back(path);
+      if (g != last_group && last_group != -1) {
+        if (std::find(since.begin(), since.end(), path) != since.end()) *exact = false;
+        since.clear();
+        out.push_back(path);
+      }
+      since.push_back(path);
       last_group = g;
       last_line = line;
     }
   }
   return out;
+}
+
+// Whether a comment lies between the package clause and the end of the
+// line that closes the last import declaration.
+bool CommentsAmongImports(const format::Parsed& p) {
+  const ast::File* f = p.file.get();
+  token::Pos begin = f->Name->End(), end = begin;
+  for (ast::Decl* decl : f->Decls) {
+    auto* d = decl->As<ast::GenDecl>();
+    if (!d || d->Tok != token::IMPORT) break;
+    end = d->End();
+  }
+  int line = p.lines.Line(end);
+  if (line > 0 && line < p.lines.LineCount()) end = p.lines.LineStart(line + 1);
+  for (const ast::CommentGroup* g : f->Comments) {
+    if (g->Pos() >= end) break;
+    if (g->End() > begin) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -360,7 +388,11 @@ errors::Result<std::string> Process(std::string_view filename, std::string_view 
 
   // When the fixer changes nothing, the first print is what formatting the
   // input gives; if that is the input itself, formatting it again gives it
-  // once more, and the second pass is skipped.
+  // once more. Else the printer tells whether printing its output again
+  // can change it; that holds for the fixer's own edits too (dropped,
+  // sorted and spaced import lines) unless they moved comments or merged
+  // declarations. Only what could change is formatted a second time.
+  const bool commented = CommentsAmongImports(p);
   bool changed = false;
   // Without a full view of the references no import can be proven unused.
   if (complete) changed = RemoveUnused(&p, refs);
@@ -380,13 +412,19 @@ errors::Result<std::string> Process(std::string_view filename, std::string_view 
   }
   const bool merged = MergeImports(p.file.get());
   if (format::SortImports(p.file.get(), &p.lines, true)) changed = true;
-  std::vector<std::string> breaks = SpacesBefore(p);
-  auto printed = format::Print(p);
+  bool exact = true;
+  std::vector<std::string> breaks = SpacesBefore(p, &exact);
+  bool stable = false;
+  auto printed = format::Print(p, &stable);
   if (!printed.ok()) return printed.error();
   std::string text = std::move(*printed);
   if (!breaks.empty()) text = AddImportSpaces(text, breaks);
   changed = changed || merged || !breaks.empty();
-  if (!opt.always_reformat && !changed && text == src) return text;
+  bool again = opt.always_reformat ||
+               !((!changed && text == src) ||
+                 (stable && exact && !merged && (!changed || !commented)));
+  if (opt.reformatted) *opt.reformatted = again;
+  if (!again) return text;
   return format::Source(text, filename);
 }
 

@@ -21,6 +21,8 @@ struct Options {
   // Formats the fixed text once more even where that cannot change it (to
   // compare the two ways in tests).
   bool always_reformat = false;
+  // When given, set to whether the fixed text was formatted a second time.
+  bool* reformatted = nullptr;
 };
 
 // Fixes and formats the Go file src. A syntax error gives an error and no

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -40,18 +41,23 @@ std::string FirstDiff(const std::string& a, const std::string& b) {
 }
 
 // Compares both ways on each input, in parallel; returns the failures.
-// With search on, the inputs are fixed as files of no directory.
+// With search on, the inputs are fixed as files of no directory. *once
+// counts the inputs formatted only once.
 std::vector<std::string> Compare(const std::vector<std::pair<std::string, std::string>>& inputs,
-                                 const imports::Options& opt) {
+                                 const imports::Options& opt, size_t* once = nullptr) {
   gosync::Pool pool;
+  std::atomic<size_t> fast{0};
   std::vector<std::future<std::string>> results;
   results.reserve(inputs.size());
   for (const auto& [name, src] : inputs) {
-    results.push_back(pool.Submit([&name = name, &src = src, &opt]() -> std::string {
-      imports::Options two = opt;
+    results.push_back(pool.Submit([&name = name, &src = src, &opt, &fast]() -> std::string {
+      imports::Options one = opt, two = opt;
+      bool again = true;
+      one.reformatted = &again;
       two.always_reformat = true;
-      std::string file = opt.search ? "" : name;
-      Outcome a = Fix(file, src, opt), b = Fix(file, src, two);
+      std::string file = opt.search ? "" : name.substr(0, name.find(' '));
+      Outcome a = Fix(file, src, one), b = Fix(file, src, two);
+      if (!again) fast++;
       if (a.ok == b.ok && a.text == b.text) return "";
       return name + ": " + FirstDiff(a.text, b.text);
     }));
@@ -59,22 +65,79 @@ std::vector<std::string> Compare(const std::vector<std::pair<std::string, std::s
   std::vector<std::string> failures;
   for (auto& r : results)
     if (std::string s = r.get(); !s.empty()) failures.push_back(s);
+  if (once) *once = fast;
   return failures;
 }
 
-TEST(ImportsReformatTest, GorootFilesOnePassEqualsTwo) {
+std::vector<std::pair<std::string, std::string>> GorootFiles() {
   fs::path src = fs::path(TF_GOROOT) / "src";
-  std::vector<std::pair<std::string, std::string>> inputs;
+  std::vector<std::pair<std::string, std::string>> files;
   for (auto it = fs::recursive_directory_iterator(src); it != fs::end(it); ++it)
     if (it->is_regular_file() && it->path().extension() == ".go")
-      inputs.emplace_back(it->path().string(), testing_util::ReadFile(it->path().string()));
-  std::sort(inputs.begin(), inputs.end());
-  ASSERT_GT(inputs.size(), 3000u);
+      files.emplace_back(it->path().string(), testing_util::ReadFile(it->path().string()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Layout damage that keeps a file valid Go but makes the printer work:
+// every line's leading blanks dropped, or runs of inner blanks made one
+// space and a blank added at each line end.
+std::string StripIndent(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  bool start = true;
+  for (char c : s) {
+    if (start && (c == ' ' || c == '\t')) continue;
+    start = c == '\n';
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string Squeeze(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 16);
+  for (size_t i = 0; i < s.size(); i++) {
+    char c = s[i];
+    bool blank = c == ' ' || c == '\t';
+    if (blank && !out.empty() && out.back() != '\n' && i + 1 < s.size() &&
+        (s[i + 1] == ' ' || s[i + 1] == '\t')) {
+      continue;  // the last blank of the run is kept, as a space
+    }
+    if (blank && !out.empty() && out.back() != '\n') c = ' ';
+    if (c == '\n') out.push_back(' ');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Expects one pass to give what two do on every input, and to be enough
+// for at least the share min_once of them.
+void ExpectSame(const std::vector<std::pair<std::string, std::string>>& inputs, double min_once) {
   imports::Options opt;
   opt.search = false;
-  auto failures = Compare(inputs, opt);
+  size_t once = 0;
+  auto failures = Compare(inputs, opt, &once);
   for (size_t i = 0; i < failures.size() && i < 20; i++) ADD_FAILURE() << failures[i];
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << inputs.size() << " files differ";
+  EXPECT_GE(double(once), min_once * double(inputs.size())) << once << " of " << inputs.size();
+}
+
+TEST(ImportsReformatTest, GorootFilesOnePassEqualsTwo) {
+  auto files = GorootFiles();
+  ASSERT_GT(files.size(), 3000u);
+  ExpectSame(files, 0.9);
+}
+
+TEST(ImportsReformatTest, DamagedGorootFilesOnePassEqualsTwo) {
+  auto files = GorootFiles();
+  std::vector<std::pair<std::string, std::string>> inputs;
+  inputs.reserve(2 * files.size());
+  for (const auto& [name, src] : files) {
+    inputs.emplace_back(name + " (indentation stripped)", StripIndent(src));
+    inputs.emplace_back(name + " (blanks squeezed)", Squeeze(src));
+  }
+  ExpectSame(inputs, 0.1);
 }
 
 // A file with a sampled import section: paths of every group, names, blank
@@ -128,12 +191,67 @@ TEST(ImportsReformatTest, SampledImportBlocksOnePassEqualsTwo) {
   for (int i = 0; i < 4000; i++) inputs.emplace_back("sample" + std::to_string(i), SampleFile(rnd));
   imports::Options opt;
   opt.search = false;
-  auto failures = Compare(inputs, opt);
+  size_t once = 0;
+  auto failures = Compare(inputs, opt, &once);
   for (size_t i = 0; i < failures.size() && i < 10; i++) {
     size_t k = std::stoul(failures[i].substr(6));
     ADD_FAILURE() << failures[i] << "\ninput:\n" << inputs[k].second;
   }
   EXPECT_TRUE(failures.empty()) << failures.size() << " samples differ";
+  EXPECT_GE(once, inputs.size() / 2);
+}
+
+// Text in the shape the deep-copy generator writes before formatting: a
+// constraint line and licence header, imports ordered by name, bodies
+// without indentation and with one-line blocks.
+std::string GeneratedFile(testing_util::Sampler& rnd) {
+  static const char* const kImports[] = {"url \"net/url\"", "p1 \"example.com/gen/p1\"",
+                                         "runtime \"example.com/machinery/runtime\"",
+                                         "time \"time\"", "v1 \"example.com/api/core/v1\""};
+  static const char* const kBodies[] = {
+      "*out = *in\n",
+      "if in.P != nil {\nin, out := &in.P, &out.P\n*out = new(int64)\n**out = **in}\n",
+      "if in.S != nil {\nin, out := &in.S, &out.S\n*out = make([]string, len(*in))\ncopy(*out, "
+      "*in)\n}\n",
+      "if in.M != nil {\nin, out := &in.M, &out.M\n*out = make(map[string]string, len(*in))\nfor "
+      "key, val := range *in {\n(*out)[key] = val\n}\n}\n",
+      "for key, val := range *in {\nvar outVal []string\nif val == nil { (*out)[key] = nil } else "
+      "{\nin, out := &val, &outVal\n*out = make([]string, len(*in))\ncopy(*out, *in)\n}\n(*out)"
+      "[key] = outVal\n}\n",
+      "if val == nil {(*out)[key]=nil} else {\n(*out)[key] = val.DeepCopyObject()\n}\n",
+      "in.T.DeepCopyInto(&out.T)\nout.U = in.U.DeepCopy()\n",
+  };
+  std::string out = "// +build !ignore_autogenerated\n\n/*\nCopyright The Authors.\n\nLicensed "
+                    "under the terms.\n*/\n\n// Code generated by a test. DO NOT EDIT.\n\n"
+                    "package p\n\nimport (\n";
+  std::vector<std::string> names;
+  for (const char* imp : kImports)
+    if (rnd(2) == 0) {
+      out += std::string("\t") + imp + "\n";
+      names.push_back(std::string(imp).substr(0, std::string(imp).find(' ')));
+    }
+  out += ")\n\n";
+  for (int t = 0, n = 1 + int(rnd(4)); t < n; t++) {
+    std::string T = "T" + std::to_string(t);
+    out += "// DeepCopyInto is an autogenerated deepcopy function, copying the receiver, writing "
+           "into out. in must be non-nil.\nfunc (in *" + T + ") DeepCopyInto(out *" + T + ") {\n";
+    for (int b = 0, nb = int(rnd(5)); b < nb; b++) out += kBodies[rnd(std::size(kBodies))];
+    for (const auto& name : names)
+      if (rnd(2) == 0) out += "_ = " + name + ".Thing\n";
+    out += "return\n}\n\n// DeepCopy is an autogenerated deepcopy function, copying the "
+           "receiver, creating a new " + T + ".\nfunc (in *" + T + ") DeepCopy() *" + T +
+           " {\nif in == nil { return nil }\nout := new(" + T + ")\nin.DeepCopyInto(out)\n"
+           "return out\n}\n\n";
+  }
+  return out;
+}
+
+TEST(ImportsReformatTest, GeneratedCodeOnePassEqualsTwo) {
+  testing_util::Sampler rnd(3);
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (int i = 0; i < 1000; i++) inputs.emplace_back("gen" + std::to_string(i), GeneratedFile(rnd));
+  // Most of them need a single pass.
+  ExpectSame(inputs, 0.9);
 }
 
 // The shapes the sampler might miss, written out.
@@ -159,6 +277,12 @@ TEST(ImportsReformatTest, EdgeCasesOnePassEqualsTwo) {
       // An empty block, and an empty file body.
       {"empty", "package p\n\nimport ()\n"},
       {"bare", "package p\n"},
+      // A doc comment that a trailing blank keeps apart from its function
+      // until the blank is trimmed; comments whose columns change.
+      {"doc", "package p\n\n// F does.\n//\n//  - a\n//  - b \nfunc F() {}\n"},
+      {"columns", "package p\n\nfunc f() {\nx := 1\n// c\n  /* d\n  e */\n_ = x\n}\n"
+                  "  // g\nvar y int\n"},
+      {"constraint", "// +build linux,386 darwin\n\npackage p\n"},
       // Imports added from the search root.
       {"added", "package p\n\nimport \"os\"\n\nvar _ = os.A + widget.New()\n"},
   };

@@ -39,6 +39,27 @@ struct OutComment {
   std::string_view text;
 };
 
+// What the printer checks to tell that printing its own output again
+// cannot change it: the output lines of the source offsets it wrote, the
+// pairs of source positions whose line relation a decision read, and
+// whether anything else (a rewritten comment) already rules it out.
+struct Stability {
+  struct Mark {
+    int offset;
+    int line;  // output line
+    bool end;  // where a token ends (else where one begins)
+  };
+  struct Pair {
+    SrcPos a, b;
+    bool a_end, b_end;
+  };
+  std::vector<Mark> marks;
+  std::vector<Pair> pairs;
+  bool ok = true;
+  // Whether each pair has the same relation in the output.
+  bool Holds();
+};
+
 struct BinaryInfo {
   bool has4 = false, has5 = false;
   int max_problem = 0;
@@ -85,6 +106,16 @@ class Printer {
   bool CommentBefore(SrcPos next) const;
   int CommentSizeBefore(SrcPos next);
   void RecordLine(int* p) { line_ptr_ = p; }
+  // Notes that a decision compares the lines of a and b; each is where a
+  // token begins or (with *_end) where one ends.
+  void RelPos(SrcPos a, bool a_end, SrcPos b, bool b_end) {
+    if (stab_ && a.valid() && b.valid()) stab_->pairs.push_back({a, b, a_end, b_end});
+  }
+  void Rel(token::Pos a, bool a_end, token::Pos b, bool b_end) {
+    if (stab_) RelPos(PosFor(a), a_end, PosFor(b), b_end);
+  }
+  // The current position, and whether it is where the last token ended.
+  void RelCur(token::Pos b) { RelPos(pos_, pos_end_, PosFor(b), false); }
   int LinesFrom(int line) const { return out_.line - line; }
 
   // exprs.cc
@@ -132,6 +163,21 @@ class Printer {
   int depth_ = 0;  // nesting guard
   int max_depth_ = kMaxNesting;
   bool failed_ = false;
+  Stability* stab_ = nullptr;  // shared with size probes
+  bool probe_ = false;         // a size probe: no output marks
+  int write_col_ = 0;          // output column where the last text began
+  int write_line_ = 0;         // and its line
+  bool pos_end_ = false;       // pos_ is where the last token ended
+  // Own-line comments of the last group: their source and output columns,
+  // compared with the next token's when it is written.
+  struct PendingComment {
+    bool active = false;
+    bool noted = false;     // the group's first comment is written
+    bool col1 = false;      // first comment in column 1
+    bool adjacent = false;  // the next token starts right after its line
+    int end_line = 0;       // output line of the group's end
+    std::vector<std::pair<int, int>> cols;
+  } pending_;
 
   // comments
   std::vector<const ast::CommentGroup*> comments_;
@@ -158,6 +204,11 @@ class Printer {
   void WriteWhitespace(size_t n);
   bool IntersperseComments(SrcPos next, token::Token tok, bool* dropped_ff);
   bool ContainsLinebreak() const;
+  void Mark(bool end) {
+    if (stab_ && !probe_) stab_->marks.push_back({pos_.offset, out_.line, end});
+  }
+  void CheckPending(SrcPos next);
+  void NoteComment(SrcPos pos);
   void FixGoBuildLines();
 };
 

@@ -130,6 +130,9 @@ void Printer::WriteByte(char ch, int n) {
 void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
   if (out_.column == 1) WriteIndent();
   if (pos.valid()) pos_ = pos;
+  write_col_ = out_.column;
+  write_line_ = out_.line;
+  Mark(false);
   if (is_lit) output_.push_back(tabwriter::kEscape);
   output_.append(s);
   int nlines = 0;
@@ -159,6 +162,8 @@ void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
   }
   if (is_lit) output_.push_back(tabwriter::kEscape);
   last_ = pos_;
+  pos_end_ = true;
+  Mark(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -208,6 +213,7 @@ bool Printer::ContainsLinebreak() const {
 void Printer::WriteCommentPrefix(SrcPos pos, SrcPos next, const OutComment* prev,
                                  token::Token tok) {
   if (output_.empty()) return;
+  RelPos(last_, true, pos, false);
   if (pos.line == last_.line && (!prev || prev->text[1] != '/')) {
     // On the line of the last item: at least one separator.
     bool has_sep = false;
@@ -232,7 +238,9 @@ void Printer::WriteCommentPrefix(SrcPos pos, SrcPos next, const OutComment* prev
     if (!has_sep) WriteByte(pos.line == next.line ? ' ' : '\t', 1);
     return;
   }
-  // On a line of its own: at least one line break.
+  // On a line of its own: at least one line break. Its column is compared
+  // with the next token's.
+  if (stab_ && !probe_) pending_.cols.push_back({pos.column, -1});
   bool dropped_linebreak = false;
   size_t j = 0;
   for (size_t i = 0; i < wsbuf_.size(); i++) {
@@ -367,13 +375,17 @@ void Printer::WriteComment(const OutComment& c) {
   SrcPos pos = PosFor(c.slash);
   int saved_indent = indent_;
   if (text.substr(0, 7) == "//line " && (!pos.valid() || pos.column == 1)) indent_ = 0;
+  const bool track = stab_ && !probe_;
   if (text[1] == '/') {
     if (Constraint::IsGoBuild(text)) {
       go_build_.push_back(output_.size());
     } else if (Constraint::IsPlusBuild(text)) {
       plus_build_.push_back(output_.size());
     }
-    WriteString(pos, TrimRight(text), true);
+    std::string_view trimmed = TrimRight(text);
+    if (track && trimmed.size() != text.size()) stab_->ok = false;
+    WriteString(pos, trimmed, true);
+    if (track) NoteComment(pos);
     indent_ = saved_indent;
     return;
   }
@@ -387,14 +399,60 @@ void Printer::WriteComment(const OutComment& c) {
   if (pos.valid() && pos.column == 1 && indent_ > 0)
     for (size_t i = 1; i < lines.size(); i++) lines[i] = "   " + lines[i];
   StripCommonPrefix(lines);
+  const SrcPos start = pos;
+  size_t at = 0;  // how much of text the lines written so far reproduce
+  bool same = true;
+  int col = 0;
   for (size_t i = 0; i < lines.size(); i++) {
     if (i > 0) {
       WriteByte('\f', 1);
       pos = pos_;
     }
-    if (!lines[i].empty()) WriteString(pos, TrimRight(lines[i]), true);
+    std::string_view line = TrimRight(lines[i]);
+    if (track) {
+      same = same && text.substr(at, line.size()) == line &&
+             (i + 1 == lines.size() ? at + line.size() == text.size()
+                                    : text.size() > at + line.size() && text[at + line.size()] == '\n');
+      at += line.size() + 1;
+    }
+    if (!line.empty()) WriteString(pos, line, true);
+    if (i == 0) col = write_col_;
+  }
+  if (track) {
+    if (!same) stab_->ok = false;
+    write_col_ = col;
+    // The lines were written at estimated positions: mark the comment's
+    // true end.
+    stab_->marks.push_back({start.offset + int(text.size()), out_.line, true});
+    NoteComment(start);
   }
   indent_ = saved_indent;
+}
+
+// Notes a written comment for the checks on its group: the column of the
+// group's first comment, and its end.
+void Printer::NoteComment(SrcPos pos) {
+  if ((write_col_ == 1) != (pos.column == 1)) stab_->ok = false;
+  if (!pending_.noted) {
+    pending_.noted = true;
+    pending_.col1 = pos.column == 1;
+  }
+  if (!pending_.cols.empty() && pending_.cols.back().second < 0)
+    pending_.cols.back().second = write_col_;
+  pending_.end_line = out_.line;
+}
+
+// Compares what the checks on the last comment group read in the source
+// with what they would read in the output, now that next is written.
+void Printer::CheckPending(SrcPos next) {
+  if (!pending_.active) return;
+  if (next.valid() && next.column > 0) {
+    for (auto [src, out] : pending_.cols)
+      if ((src == next.column) != (out == write_col_)) stab_->ok = false;
+    bool adjacent_out = write_line_ == pending_.end_line + 1 && write_col_ == 1;
+    if (pending_.col1 && adjacent_out != pending_.adjacent) stab_->ok = false;
+  }
+  pending_ = PendingComment{};
 }
 
 bool Printer::WriteCommentSuffix(bool needs_linebreak, bool* dropped_ff) {
@@ -430,6 +488,7 @@ bool Printer::WriteCommentSuffix(bool needs_linebreak, bool* dropped_ff) {
 bool Printer::IntersperseComments(SrcPos next, token::Token tok, bool* dropped_ff) {
   OutComment last_c{};
   bool have_last = false;
+  const bool track = stab_ && !probe_;
   while (CommentBefore(next)) {
     const ast::CommentGroup* g = comment_;
     std::vector<OutComment> list;
@@ -437,11 +496,27 @@ bool Printer::IntersperseComments(SrcPos next, token::Token tok, bool* dropped_f
     for (const ast::Comment* c : g->List) list.push_back({c->Slash, c->Text});
     bool changed = false;
     const ast::Comment* lastc = g->List.back();
-    if (last_tok_ != token::IMPORT && PosFor(g->List[0]->Slash).column == 1 &&
-        PosFor(lastc->Slash + token::Pos(lastc->Text.size()) + 1).offset == next.offset &&
-        next.valid()) {
+    const token::Pos end = lastc->Slash + token::Pos(lastc->Text.size());
+    const bool adjacent = PosFor(end + 1).offset == next.offset && next.valid();
+    if (track) {
+      // Column checks gather over the groups before next; the rest is
+      // about the last group.
+      pending_.active = true;
+      pending_.noted = false;
+      pending_.adjacent = adjacent;
+      for (size_t i = 1; i < g->List.size(); i++)
+        Rel(g->List[i - 1]->Slash, false, g->List[i]->Slash, false);
+      RelPos(PosFor(end), true, next, false);
+      RelPos(PosFor(lastc->Slash), false, next, false);
+    }
+    if (last_tok_ != token::IMPORT && PosFor(g->List[0]->Slash).column == 1 && adjacent) {
       list = FormatDocComment(g, &rewritten_);
       changed = true;
+      if (track) {
+        bool same = list.size() == g->List.size();
+        for (size_t i = 0; same && i < list.size(); i++) same = list[i].text == g->List[i]->Text;
+        if (!same) stab_->ok = false;
+      }
     }
     for (const OutComment& c : list) {
       WriteCommentPrefix(PosFor(c.slash), next, have_last ? &last_c : nullptr, tok);
@@ -452,6 +527,7 @@ bool Printer::IntersperseComments(SrcPos next, token::Token tok, bool* dropped_f
     if (changed) {
       last_c = {lastc->Slash, lastc->Text};
       pos_ = PosFor(lastc->Slash + token::Pos(lastc->Text.size()));
+      pos_end_ = true;
       last_ = pos_;
     }
     NextComment();
@@ -510,7 +586,10 @@ void Printer::At(token::Pos p) {
   UpdatePrevOpen();
   if (p != token::NoPos) {
     SrcPos s = PosFor(p);
-    if (s.valid()) pos_ = s;
+    if (s.valid()) {
+      pos_ = s;
+      pos_end_ = false;
+    }
   }
 }
 
@@ -629,6 +708,7 @@ void Printer::Item(std::string_view data, bool is_lit, token::Token tok, bool im
     line_ptr_ = nullptr;
   }
   WriteString(next, data, is_lit);
+  if (pending_.active) CheckPending(next);
   implied_semi_ = implied_semi;
 }
 

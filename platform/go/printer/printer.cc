@@ -66,6 +66,8 @@ int Printer::NodeSize(const ast::Node* n, int max_size) {
   int size = max_size + 1;
   (*sizes_)[n] = size;
   Printer sub(Config{kRawFormat, cfg_.tabwidth}, lines_, sizes_);
+  sub.stab_ = stab_;
+  sub.probe_ = true;
   sub.depth_ = depth_;
   sub.max_depth_ = max_depth_;
   if (!sub.PrintNode(n)) {
@@ -112,9 +114,12 @@ void AppendLines(std::string* x, std::string_view y) {
 
 }  // namespace
 
-void Printer::FixGoBuildLines() {
-  if (go_build_.empty() && plus_build_.empty()) return;
-  const std::string& out = output_;
+namespace {
+
+// The output with its constraint lines (at offsets go_build and
+// plus_build) gathered into one block, which starts at *at.
+std::string GatherBuildLines(const std::string& out, const std::vector<size_t>& go_build_,
+                             const std::vector<size_t>& plus_build_, size_t* at) {
   // Insert after the leading comment lines, at the last blank line.
   size_t insert = 0;
   for (size_t pos = 0;;) {
@@ -183,6 +188,32 @@ void Printer::FixGoBuildLines() {
   std::string result = out.substr(0, insert);
   result += block;
   result += after;
+  *at = insert;
+  return result;
+}
+
+}  // namespace
+
+void Printer::FixGoBuildLines() {
+  if (go_build_.empty() && plus_build_.empty()) return;
+  size_t at = 0;
+  std::string result = GatherBuildLines(output_, go_build_, plus_build_, &at);
+  if (stab_ && result != output_) {
+    // Printed again, the block's lines are the only constraint lines:
+    // gathering them must leave the text as it is.
+    std::vector<size_t> go, plus;
+    for (size_t pos = at; pos < result.size() && !IsNL(result[pos]);) {
+      std::string_view text = CommentTextAt(result, pos);
+      if (Constraint::IsGoBuild(text)) {
+        go.push_back(pos);
+      } else if (Constraint::IsPlusBuild(text)) {
+        plus.push_back(pos);
+      }
+      pos += LineAt(result, pos).size();
+    }
+    size_t again_at = 0;
+    if (GatherBuildLines(result, go, plus, &again_at) != result) stab_->ok = false;
+  }
   output_ = std::move(result);
 }
 
@@ -232,18 +263,52 @@ bool Deep(const ast::File& file) {
 
 }  // namespace
 
+bool Stability::Holds() {
+  if (!ok) return false;
+  auto before = [](const Mark& x, const Mark& y) {
+    return x.offset != y.offset ? x.offset < y.offset : x.end < y.end;
+  };
+  std::stable_sort(marks.begin(), marks.end(), before);
+  // The output line where a token begins or ends at a source offset, or
+  // -1 when none or several do.
+  auto line_of = [&](int offset, bool end) {
+    Mark key{offset, 0, end};
+    auto it = std::lower_bound(marks.begin(), marks.end(), key, before);
+    if (it == marks.end() || it->offset != offset || it->end != end) return -1;
+    int line = it->line;
+    for (; it != marks.end() && it->offset == offset && it->end == end; ++it)
+      if (it->line != line) return -1;
+    return line;
+  };
+  auto relation = [](int d) { return d < 0 ? -1 : std::min(d, 2); };
+  for (const Pair& p : pairs) {
+    int a = line_of(p.a.offset, p.a_end), b = line_of(p.b.offset, p.b_end);
+    if (a < 0 || b < 0 || relation(b - a) != relation(p.b.line - p.a.line)) return false;
+  }
+  return true;
+}
+
 errors::Result<std::string> Fprint(const ast::File& file, const Lines& lines,
                                    const Config& cfg) {
+  return Fprint(file, lines, cfg, nullptr);
+}
+
+errors::Result<std::string> Fprint(const ast::File& file, const Lines& lines,
+                                   const Config& cfg, bool* stable) {
   errors::Result<std::string> result(errors::Error("go/printer: not run"));
+  if (stable) *stable = false;
   auto run = [&](bool large) {
     std::unordered_map<const ast::Node*, int> sizes;
+    Stability stab;
     Printer p(cfg, &lines, &sizes);
+    if (stable) p.stab_ = &stab;
     if (!large) p.max_depth_ = 500;
     if (!p.PrintFile(file)) {
       result = errors::Error("go/printer: the syntax tree is nested too deeply or malformed");
       return;
     }
     result = p.Finish();
+    if (stable) *stable = stab.Holds();
   };
   if (Deep(file)) {
     RunWithLargeStack(run);

@@ -65,6 +65,12 @@ errors::Result<std::string> Fprint(const ast::File& file, const Config& cfg = {}
 // The same with a line table that rewrites of the tree have adjusted.
 errors::Result<std::string> Fprint(const ast::File& file, const Lines& lines,
                                    const Config& cfg = {});
+// The same; *stable tells whether parsing and printing the result again
+// is sure to give it back: every comment came out as written, and every
+// layout decision that read the lines of two source positions would read
+// the same relation (same line, next line, further on) in the result.
+errors::Result<std::string> Fprint(const ast::File& file, const Lines& lines,
+                                   const Config& cfg, bool* stable);
 
 }  // namespace printer
 
