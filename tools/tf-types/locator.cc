@@ -42,6 +42,13 @@ void Locator::Ahead(const std::string& path, const std::string& dir) {
   if (mine) pool_->Submit([this, s, path, dir] { Fill(s, path, dir); });
 }
 
+bool Locator::Ready(const std::string& path, const std::string& dir) {
+  std::lock_guard<std::mutex> l(mu_);
+  auto it = slots_.find(Key(path, dir));
+  return it != slots_.end() &&
+         it->second->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 const errors::Result<build::Package>& Locator::Get(const std::string& path,
                                                    const std::string& dir) {
   bool mine;

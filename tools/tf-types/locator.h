@@ -22,6 +22,8 @@ class Locator {
   // ctxt->Import(path, dir, 0), computed once (on a worker or here); the
   // reference lives as long as the Locator.
   const errors::Result<build::Package>& Get(const std::string& path, const std::string& dir);
+  // Whether Get would answer at once.
+  bool Ready(const std::string& path, const std::string& dir);
 
  private:
   struct Slot {

@@ -67,13 +67,17 @@ struct Node {
   const build::Package* bp = nullptr;
   std::vector<Node*> imports;  // those located
   bool parsing = false;  // files handed to the workers
-  std::vector<std::future<parser::ParseResult>> files;  // being parsed
+  // The files being parsed, a few to a task, in order.
+  std::vector<std::future<std::vector<parser::ParseResult>>> files;
+  size_t nfiles = 0;
   errors::Result<gotypes::Package*> result = errors::Error("not loaded");
 };
 
 // Files handed to the workers and not yet checked, at most: bounds the
 // trees that wait in memory.
 constexpr size_t kFilesAhead = 32;
+// Files parsed by one task: fewer hand-overs, still spread over the workers.
+constexpr size_t kFilesPerTask = 4;
 // Workers for locating and parsing: the checks, one after another, are
 // the longer part, and a few workers keep ahead of them.
 constexpr int kWorkers = 6;
@@ -138,29 +142,41 @@ struct Loader {
       if (n->state == Node::Done) return n->result;
       return fmt::Errorf("circular dependency for %q", n->bp->ImportPath);
     }
-    std::vector<Node*> order;
-    size_t next = 0;  // order[next] is the first not handed to the workers
-    if (Walk(n, &order, &next)) {
+    Pass pass;
+    if (Walk(n, &pass)) {
       CheckNode(n);
       return n->result;
     }
-    // The checks follow the order but take first a package handed on
-    // whose imports are checked and whose files are parsed, so that a
-    // large file still being parsed holds back only what imports it.
-    for (size_t first = 0; first < order.size();) {
-      Feed(order, &next, next == first);
-      Node* pick = nullptr;
-      Node* wait = nullptr;  // order[first] at the latest: its imports precede it
-      for (size_t j = first; j < next && !pick; j++) {
-        Node* m = order[j];
-        if (m->state == Node::Done || !ImportsDone(m)) continue;
-        if (!wait) wait = m;
-        if (Parsed(m)) pick = m;
-      }
-      CheckNode(pick ? pick : wait);
-      while (first < order.size() && order[first]->state == Node::Done) first++;
-    }
+    while (pass.first < pass.order.size()) Step(&pass, true);
     return n->result;
+  }
+
+  // The packages of a pass in their order: [0, first) are checked, [0,
+  // fed) handed to the workers.
+  struct Pass {
+    std::vector<Node*> order;
+    size_t fed = 0, first = 0;
+  };
+
+  // Checks one package of the pass, if one is ready or block is set. The
+  // checks follow the order but take first a package handed on whose
+  // imports are checked and whose files are parsed, so that a large file
+  // still being parsed holds back only what imports it.
+  bool Step(Pass* p, bool block) {
+    if (p->first == p->order.size()) return false;
+    Feed(p, block && p->fed == p->first);
+    Node* pick = nullptr;
+    Node* wait = nullptr;  // order[first] at the latest: its imports precede it
+    for (size_t j = p->first; j < p->fed && !pick; j++) {
+      Node* m = p->order[j];
+      if (m->state == Node::Done || !ImportsDone(m)) continue;
+      if (!wait) wait = m;
+      if (Parsed(m)) pick = m;
+    }
+    if (!pick && !block) return false;
+    CheckNode(pick ? pick : wait);
+    while (p->first < p->order.size() && p->order[p->first]->state == Node::Done) p->first++;
+    return true;
   }
 
   static bool ImportsDone(const Node* n) {
@@ -185,39 +201,44 @@ struct Loader {
   }
 
   // The packages not yet loaded that root needs, root last, each after
-  // its imports, are appended to *out, and handed to the workers as they
-  // come; true when some imports form a cycle. Iterative: import chains
-  // may be long.
-  bool Walk(Node* root, std::vector<Node*>* out, size_t* fed) {
+  // its imports, are appended to the pass, and handed to the workers as
+  // they come; while a location is not ready, the packages walked that are
+  // are checked. True when some imports form a cycle. Iterative: import
+  // chains may be long.
+  bool Walk(Node* root, Pass* p) {
     bool cycle = false;
-    std::vector<Node*>& order = *out;
     std::vector<std::pair<Node*, size_t>> stack{{root, 0}};
     while (!stack.empty()) {
       auto& [n, next] = stack.back();
       const std::vector<std::string>& imports = n->bp->Imports;
       if (next == imports.size()) {
         n->state = Node::Pending;
-        order.push_back(n);
+        p->order.push_back(n);
         stack.pop_back();
-        Feed(order, fed, false);
+        Feed(p, false);
         continue;
       }
+      Node* from = n;
       const std::string& imp = imports[next++];
       if (imp == "C") continue;  // cgo files are not loaded
+      if (!stdPkgs.count(imp)) {
+        while (!locator->Ready(imp, from->bp->Dir) && Step(p, false)) {}
+      }
       bool fresh;
-      errors::Result<Node*> m = Find(imp, n->bp->Dir, &fresh);
-      if (m.ok()) n->imports.push_back(m.value());
+      errors::Result<Node*> m = Find(imp, from->bp->Dir, &fresh);
+      if (m.ok()) from->imports.push_back(m.value());
       if (m.ok() && fresh) stack.push_back({m.value(), 0});
       cycle |= m.ok() && m.value()->state == Node::Visiting && !fresh;
     }
     return cycle;
   }
 
-  // Hands the files of order[*next] on to the workers while fewer than
-  // kFilesAhead wait (one package at least when force).
-  void Feed(const std::vector<Node*>& order, size_t* next, bool force) {
-    for (; *next < order.size() && (force || filesAhead < kFilesAhead); ++*next, force = false) {
-      if (!order[*next]->parsing) StartParse(order[*next], order[*next]->bp->GoFiles);
+  // Hands packages on to the workers while fewer than kFilesAhead files
+  // wait (one package at least when force).
+  void Feed(Pass* p, bool force) {
+    for (; p->fed < p->order.size() && (force || filesAhead < kFilesAhead); p->fed++, force = false) {
+      Node* n = p->order[p->fed];
+      if (!n->parsing) StartParse(n, n->bp->GoFiles);
     }
   }
 
@@ -236,10 +257,17 @@ struct Loader {
 
   void StartParse(Node* n, const std::vector<std::string>& names) {
     n->parsing = true;
-    n->files.reserve(names.size());
-    for (const std::string& name : names) {
-      n->files.push_back(pool->Submit([this, file = n->bp->Dir + "/" + name] {
-        return parser::ParseFileFromDisk(&fset, file, kParseMode);
+    n->nfiles = names.size();
+    for (size_t i = 0; i < names.size(); i += kFilesPerTask) {
+      std::vector<std::string> chunk;
+      for (size_t j = i; j < names.size() && j < i + kFilesPerTask; j++) {
+        chunk.push_back(n->bp->Dir + "/" + names[j]);
+      }
+      n->files.push_back(pool->Submit([this, chunk = std::move(chunk)] {
+        std::vector<parser::ParseResult> out;
+        out.reserve(chunk.size());
+        for (const std::string& f : chunk) out.push_back(parser::ParseFileFromDisk(&fset, f, kParseMode));
+        return out;
       }));
     }
     filesAhead += names.size();
@@ -251,13 +279,14 @@ struct Loader {
     errors::Error parseErr;
     double t0 = Now();
     for (auto& f : n->files) {
-      parser::ParseResult r = f.get();
-      if (!parseErr.ok()) continue;
-      if (!r.Err().ok()) parseErr = r.Err();
-      list.push_back(r.file.get());
-      files.push_back(std::move(r.file));
+      for (parser::ParseResult& r : f.get()) {
+        if (!parseErr.ok()) continue;
+        if (!r.Err().ok()) parseErr = r.Err();
+        list.push_back(r.file.get());
+        files.push_back(std::move(r.file));
+      }
     }
-    filesAhead -= n->files.size();
+    filesAhead -= n->nfiles;
     n->files.clear();
     phases.parse += Now() - t0;
     if (!parseErr.ok()) return parseErr;
