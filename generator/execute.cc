@@ -210,9 +210,11 @@ errors::Error Context::generatePackage(std::string_view outDir, const std::strin
                          f.FileType, f.Name);
     }
     // Only the engine's own file type is split into the work done here and
-    // the job; any other may do as it likes in its methods.
+    // the job; any other may do as it likes in its methods, so it runs here
+    // after the files before it are done.
     FileType& type = *ft->second;
     if (typeid(type) != typeid(DefaultFileType)) {
+      jobs->Await();
       jobs->AddDone(Verify ? type.VerifyFile(&f, finalPath) : type.AssembleFile(&f, finalPath));
       continue;
     }
@@ -256,6 +258,8 @@ errors::Error Context::executeBody(Writer* w, Generator& g) {
 std::shared_ptr<DefaultFileType> NewGolangFile() {
   auto ft = std::make_shared<DefaultFileType>();
   ft->Format = importsWrapper;
+  // The import fixer and formatter keep their state per call; the one
+  // shared table, the standard library index, is built under a lock.
   ft->ConcurrentFormat = true;
   ft->Assemble = assembleGolangFile;
   return ft;

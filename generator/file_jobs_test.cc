@@ -266,6 +266,36 @@ TEST(GeneratorParallel, LoadingDuringGenerationSeesEarlierFiles) {
   EXPECT_EQ(loader->seen, "// header of p7\npackage p7\n\n// g A\n");
 }
 
+// A file type of its own, which reads a file when asked to write one.
+class ReadingFileType : public FileType {
+ public:
+  std::string path, seen;
+  errors::Error AssembleFile(File*, std::string_view) override {
+    auto text = ReadFile(path);
+    seen = text.ok() ? *text : text.error().Message();
+    return {};
+  }
+  errors::Error VerifyFile(File* f, std::string_view p) override { return AssembleFile(f, p); }
+};
+
+TEST(GeneratorParallel, OtherFileTypesRunAfterEarlierFiles) {
+  auto ctx = NewTestContext();
+  ctx->Workers = 4;
+  const std::string out = testing::TempDir("par-filetype");
+  auto reading = std::make_shared<ReadingFileType>();
+  reading->path = out + "/p7/g.go";
+  ctx->FileTypes["reading"] = reading;
+  Packages pkgs;
+  for (int i = 0; i < 8; i++) {
+    pkgs.push_back(Pkg("p" + std::to_string(i), {std::make_shared<RecordingGen>("g")}));
+  }
+  auto r = std::make_shared<RecordingGen>("r");
+  r->fileType = "reading";
+  pkgs.push_back(Pkg("q", {r}));
+  ASSERT_FALSE(ctx->ExecutePackages(out, pkgs));
+  EXPECT_EQ(reading->seen, "// header of p7\npackage p7\n\n// g A\n// g B\n// g C\n");
+}
+
 TEST(GeneratorParallel, ThrowingFormatterReachesTheCaller) {
   auto ctx = NewTestContext();
   ctx->Workers = 3;
