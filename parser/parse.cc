@@ -374,8 +374,12 @@ errors::Error Builder::recordFile(const importPathString& pkgPath, const std::st
   size_t nextName = 0;
   for (size_t i = 0; i < file->Comments.size(); i++) {
     const ast::CommentGroup* g = file->Comments[i];
-    if (nextName < ends->names.size() && ends->names[nextName].first == i)
+    if (nextName < ends->names.size() && ends->names[nextName].first == i) {
       byLine = &endLineToCommentGroup[ends->names[nextName++].second];
+      // Room for every line of the file at once, rather than growing.
+      if (byLine->dense.empty() && file->TokFile)
+        byLine->dense.reserve(size_t(std::min<int64_t>(denseLimit, file->TokFile->LineCount()) + 1));
+    }
     // Of two groups ending on one line, the later is kept.
     int64_t line = ends->lines[i];
     if (line >= 0 && line < int64_t(byLine->dense.size())) {

@@ -52,6 +52,20 @@ struct Importer {
     return *m;
   }
 
+  // sys::HasSubdir, with links resolved once per context: every import
+  // from one source directory asks about the same roots.
+  bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel) {
+    return sys::HasSubdirVia(root, dir, rel, [this](const std::string& p) {
+      {
+        std::lock_guard<std::mutex> lock(st.mu);
+        if (auto it = st.real_paths.find(p); it != st.real_paths.end()) return it->second;
+      }
+      std::string real = sys::EvalSymlinks(p);
+      std::lock_guard<std::mutex> lock(st.mu);
+      return st.real_paths.emplace(p, std::move(real)).first->second;
+    });
+  }
+
   // Whether p.Dir lies in a module tree or the module cache; sets its
   // import path and module when it does.
   bool ModulePathOfDir() {
@@ -70,7 +84,7 @@ struct Importer {
       p.Dir = path::Join(src_dir, name);
     }
     std::string sub;
-    if (!c.GOROOT.empty() && sys::HasSubdir(path::Join(c.GOROOT, "src"), p.Dir, &sub) &&
+    if (!c.GOROOT.empty() && HasSubdir(path::Join(c.GOROOT, "src"), p.Dir, &sub) &&
         !sub.empty() && !InTestdata(sub)) {
       p.Goroot = true;
       p.ImportPath = sub;
@@ -83,7 +97,7 @@ struct Importer {
     if (main && ModulePathOfDir()) return {};
     auto all = c.Gopath();
     for (size_t i = 0; i < all.size(); ++i) {
-      if (!sys::HasSubdir(path::Join(all[i], "src"), p.Dir, &sub) || sub.empty() || InTestdata(sub))
+      if (!HasSubdir(path::Join(all[i], "src"), p.Dir, &sub) || sub.empty() || InTestdata(sub))
         continue;
       // The import path would name a directory earlier in the search.
       if (!c.GOROOT.empty()) {
@@ -119,7 +133,7 @@ struct Importer {
   bool SearchVendor(const std::string& root, bool is_goroot, std::string_view ip,
                     std::string_view src_dir, std::vector<std::string>* tried) {
     std::string sub;
-    if (!sys::HasSubdir(root, std::string(src_dir), &sub) || sub.compare(0, 4, "src/") != 0 ||
+    if (!HasSubdir(root, std::string(src_dir), &sub) || sub.compare(0, 4, "src/") != 0 ||
         sub.find("/testdata/") != std::string::npos)
       return false;
     for (;;) {
@@ -160,7 +174,7 @@ struct Importer {
     // directory is (where the standard library's vendoring applies).
     std::string sub;
     bool src_in_goroot = !c.GOROOT.empty() && !src_dir.empty() &&
-                         sys::HasSubdir(path::Join(c.GOROOT, "src"), Absolute(src_dir), &sub);
+                         HasSubdir(path::Join(c.GOROOT, "src"), Absolute(src_dir), &sub);
     if (!src_in_goroot && !(goroot_dir.size() && sys::IsDir(goroot_dir))) {
       errors::Error merr;
       auto main = Main(src_dir, &merr);
@@ -198,7 +212,7 @@ struct Importer {
     // A "vendor/" path looks in the Go root first only for an importer
     // inside the Go root.
     bool goroot_first = src_dir.empty() || ip.substr(0, 7) != "vendor/";
-    if (!goroot_first) goroot_first = sys::HasSubdir(c.GOROOT, std::string(src_dir), &sub);
+    if (!goroot_first) goroot_first = HasSubdir(c.GOROOT, std::string(src_dir), &sub);
     if (!c.GOROOT.empty() && goroot_first && in_goroot()) return {};
     for (auto& root : gopath) {
       std::string dir = path::Join({root, "src", std::string(ip)});

@@ -74,6 +74,7 @@ struct ModuleState {
   std::map<std::string, std::string> module_paths;           // go.mod dir -> module path
   std::map<std::string, std::map<std::string, std::string>>
       build_lists;                                 // go.mod dir -> path -> version
+  std::map<std::string, std::string> real_paths;   // path -> links resolved ("" failed)
   bool listed = false;                             // "go list" has run
   std::map<std::string, std::string> listed_dirs;  // module path -> dir
 };

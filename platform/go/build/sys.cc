@@ -119,8 +119,13 @@ bool LexicalSubdir(std::string root, const std::string& dir, std::string* rel) {
 }  // namespace
 
 bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel) {
+  return HasSubdirVia(root, dir, rel, EvalSymlinks);
+}
+
+bool HasSubdirVia(const std::string& root, const std::string& dir, std::string* rel,
+                  const std::function<std::string(const std::string&)>& eval) {
   if (LexicalSubdir(root, dir, rel)) return true;
-  std::string root_sym = EvalSymlinks(root), dir_sym = EvalSymlinks(dir);
+  std::string root_sym = eval(root), dir_sym = eval(dir);
   return LexicalSubdir(root_sym, dir, rel) || LexicalSubdir(root, dir_sym, rel) ||
          LexicalSubdir(root_sym, dir_sym, rel);
 }

@@ -3,6 +3,7 @@
 #ifndef TWINFORGE_PLATFORM_GO_BUILD_SYS_H_
 #define TWINFORGE_PLATFORM_GO_BUILD_SYS_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ std::string EvalSymlinks(const std::string& path);
 // Whether dir lies within root (lexically, then with links resolved on
 // either side); *rel gets the slash path from root to dir.
 bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel);
+// HasSubdir with links resolved by eval (EvalSymlinks, or a cache of it).
+bool HasSubdirVia(const std::string& root, const std::string& dir, std::string* rel,
+                  const std::function<std::string(const std::string&)>& eval);
 
 // Reads a file a piece at a time: Read appends up to n more bytes to buf.
 class FileReader {
