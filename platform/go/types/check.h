@@ -37,6 +37,48 @@ struct Operand {
   bool IsInvalid() const { return mode == Invalid; }
 };
 
+// A map from pointers to non-null pointers: open addressing over a
+// power-of-two table, at most half full.
+template <class K, class V>
+class PtrMap {
+ public:
+  V* Find(const K* k) const {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(k) & mask;; i = (i + 1) & mask) {
+      if (slots_[i].first == k) return slots_[i].second;
+      if (!slots_[i].first) return nullptr;
+    }
+  }
+  void Set(const K* k, V* v) {
+    if (2 * (len_ + 1) > slots_.size()) Grow();
+    size_t mask = slots_.size() - 1;
+    size_t i = Hash(k) & mask;
+    while (slots_[i].first && slots_[i].first != k) i = (i + 1) & mask;
+    if (!slots_[i].first) len_++;
+    slots_[i] = {k, v};
+  }
+
+ private:
+  static size_t Hash(const void* p) {
+    uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x9e3779b97f4a7c15ull;
+    return size_t(x >> 29);
+  }
+  void Grow() {
+    std::vector<std::pair<const K*, V*>> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, {nullptr, nullptr});
+    size_t mask = slots_.size() - 1;
+    for (auto& e : old) {
+      if (!e.first) continue;
+      size_t i = Hash(e.first) & mask;
+      while (slots_[i].first) i = (i + 1) & mask;
+      slots_[i] = e;
+    }
+  }
+  std::vector<std::pair<const K*, V*>> slots_;
+  size_t len_ = 0;
+};
+
 class Checker : public Resolver {
  public:
   Checker(const Config& conf, Package* pkg, token::FileSet* fset)
@@ -125,7 +167,7 @@ class Checker : public Resolver {
   int64_t iota_ = -1;
   bool hasCallOrRecv_ = false;  // the expression has a function call or a receive
   int depth_ = 0;           // nesting of expression and type checking
-  std::unordered_map<const Object*, DeclInfo*> decls_;
+  PtrMap<Object, DeclInfo> decls_;
   std::deque<DeclInfo> declStore_;
   std::vector<Object*> order_;  // package objects in source order
   std::vector<Scope*> fileScopes_;
@@ -136,7 +178,7 @@ class Checker : public Resolver {
   std::map<std::string_view, std::vector<Func*>> methods_;
   std::vector<Func*> allMethods_;
   std::unordered_map<std::string, Package*> imported_;
-  std::unordered_map<const Named*, DeclInfo*> namedDecls_;
+  PtrMap<Named, DeclInfo> namedDecls_;
 };
 
 // Bounds the nesting of type and expression checking; deeper sources get

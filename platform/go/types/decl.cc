@@ -43,7 +43,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
     fileScopes_.push_back(fileScope);
     auto declare = [&](Object* obj, DeclInfo* d) {
       if (obj->name == "_") {
-        if (d) decls_[obj] = d;
+        if (d) decls_.Set(obj, d);
         order_.push_back(obj);
         return;
       }
@@ -56,7 +56,7 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
         (void)prev;
         return;
       }
-      if (d) decls_[obj] = d;
+      if (d) decls_.Set(obj, d);
       order_.push_back(obj);
     };
     for (ast::Decl* decl : file->Decls) {
@@ -68,13 +68,13 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
         auto* f = arena_.New<Func>(pkg_, arena_.Name(fd->Name->Name), nullptr, fd->Name->NamePos);
         f->decl = fd;
         if (fd->Recv) {
-          decls_[f] = d;
+          decls_.Set(f, d);
           allMethods_.push_back(f);
           if (const ast::Ident* base = ReceiverBase(fd->Recv)) methods_[base->Name].push_back(f);
           continue;
         }
         if (fd->Name->Name == "init") {  // not declared; checked for errors only
-          decls_[f] = d;
+          decls_.Set(f, d);
           allMethods_.push_back(f);
           continue;
         }
@@ -184,9 +184,8 @@ void Checker::CollectObjects(const std::vector<ast::File*>& files) {
 }
 
 void Checker::ObjDecl(Object* obj) {
-  auto it = decls_.find(obj);
-  if (it == decls_.end()) return;
-  DeclInfo* d = it->second;
+  DeclInfo* d = decls_.Find(obj);
+  if (!d) return;
   if (d->color == 2) return;
   if (d->color == 1) {
     switch (obj->kind) {
@@ -331,7 +330,7 @@ void Checker::TypeDecl(TypeName* obj, DeclInfo* d) {
   n->state = 1;
   n->resolver = this;
   obj->type = n;
-  namedDecls_[n] = d;
+  namedDecls_.Set(n, d);
   Scope* saved = scope_;
   if (ts->TypeParams) {
     scopes_.emplace_back(scope_);
@@ -455,9 +454,8 @@ void Checker::FuncDecl(Func* obj, DeclInfo* d) {
 }
 
 void Checker::MethodSig(Func* m) {
-  auto it = decls_.find(m);
-  if (it == decls_.end() || it->second->color == 2) return;
-  DeclInfo* d = it->second;
+  DeclInfo* d = decls_.Find(m);
+  if (!d || d->color == 2) return;
   if (d->color == 1) {
     if (!m->type) {
       auto* s = arena_.New<Signature>();
@@ -479,8 +477,7 @@ void Checker::MethodSig(Func* m) {
 }
 
 void Checker::Resolve(Named* n) {
-  auto it = namedDecls_.find(n);
-  if (it != namedDecls_.end()) ObjDecl(n->obj);
+  if (namedDecls_.Find(n)) ObjDecl(n->obj);
 }
 
 // Methods written with an alias as receiver (type A = T, or = *T) belong to
@@ -496,9 +493,9 @@ void Checker::AliasReceivers() {
     for (int steps = 0; steps < 100; steps++) {
       Object* o = pkg_->scope()->Lookup(name);
       TypeName* tn = o ? o->As<TypeName>() : nullptr;
-      auto it = tn ? decls_.find(tn) : decls_.end();
-      if (!tn || !tn->isAlias || it == decls_.end() || !it->second->tspec) break;
-      const ast::Expr* e = ast::Unparen(it->second->tspec->Type);
+      DeclInfo* d = tn ? decls_.Find(tn) : nullptr;
+      if (!tn || !tn->isAlias || !d || !d->tspec) break;
+      const ast::Expr* e = ast::Unparen(d->tspec->Type);
       if (auto* s = e ? e->As<ast::StarExpr>() : nullptr) {
         pointers++;
         e = ast::Unparen(s->X);
