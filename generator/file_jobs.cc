@@ -59,11 +59,7 @@ errors::Error Verify(FileJob& j) {
 
 errors::Error RunFileJob(FileJob& j) { return j.verify ? Verify(j) : Write(j); }
 
-Context::FileJobs::FileJobs(int workers) {
-  if (workers <= 0) return;
-  pool_ = std::make_unique<gosync::Pool>(workers);
-  limit_ = 2 * size_t(pool_->Size());
-}
+Context::FileJobs::FileJobs(int workers) : workers_(workers) {}
 
 Context::FileJobs::~FileJobs() {
   // The workers finish what is queued; its outcomes are dropped.
@@ -84,6 +80,10 @@ void Context::FileJobs::AddDone(errors::Error err) {
 
 void Context::FileJobs::Add(FileJob j, bool formatHere) {
   if (formatHere && !j.formatted) j.formatted = Format(j);
+  if (!pool_ && workers_ > 0) {  // the threads start with the first job
+    pool_ = std::make_unique<gosync::Pool>(workers_);
+    limit_ = 2 * size_t(pool_->Size());
+  }
   if (!pool_) {
     AddDone(RunFileJob(j));
     return;
@@ -130,6 +130,7 @@ void Context::FileJobs::Await() {
 void Context::FileJobs::Stop() {
   Await();
   pool_.reset();
+  workers_ = 0;
   lastWrite_.clear();
 }
 

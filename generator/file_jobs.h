@@ -87,6 +87,7 @@ class Context::FileJobs {
   // The last write queued for each path, so that a later write of the same
   // path happens after it.
   std::unordered_map<std::string, Ref> lastWrite_;
+  int workers_;
   size_t limit_ = 0;
   std::unique_ptr<gosync::Pool> pool_;
 };
