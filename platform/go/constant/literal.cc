@@ -1,4 +1,6 @@
 // Values of Go literals.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -55,6 +57,18 @@ Value IntLiteral(std::string_view lit) {
     base = 8;
     body = lit.substr(1);
   }
+  // Most literals fit in 64 bits: no digit string, no big integer.
+  uint64_t small = 0;
+  bool any = false, fits = true;
+  for (char c : body) {
+    if (c == '_') continue;
+    int d = DigitVal(c);
+    if (d >= base) return Value();
+    any = true;
+    if (small > (uint64_t(INT64_MAX) - uint64_t(d)) / uint64_t(base)) fits = false;
+    if (fits) small = small * uint64_t(base) + uint64_t(d);
+  }
+  if (any && fits) return MakeInt64(int64_t(small));
   std::string digits;
   if (!Digits(body, base, &digits)) return Value();
   if (digits.empty()) return base == 8 && body.empty() ? MakeInt64(0) : Value();
@@ -242,9 +256,11 @@ Value StringLiteral(std::string_view lit) {
   std::string out;
   out.reserve(body.size());
   if (q == '`') {
-    for (char c : body) {
-      if (c == '`') return Value();
-      if (c != '\r') out.push_back(c);
+    if (body.find('`') != std::string_view::npos) return Value();
+    for (size_t i = 0; i < body.size();) {  // carriage returns dropped
+      size_t j = std::min(body.find('\r', i), body.size());
+      out.append(body, i, j - i);
+      i = j + 1;
     }
     return MakeString(std::move(out));
   }
@@ -252,7 +268,10 @@ Value StringLiteral(std::string_view lit) {
   for (size_t i = 0; i < body.size();) {
     if (body[i] == '\n') return Value();
     if (body[i] != '\\' && body[i] != '"') {  // plain bytes copy as they are
-      out.push_back(body[i++]);
+      size_t j = i + 1;
+      while (j < body.size() && body[j] != '\\' && body[j] != '"' && body[j] != '\n') j++;
+      out.append(body, i, j - i);
+      i = j;
       continue;
     }
     uint32_t v;

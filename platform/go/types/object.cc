@@ -88,7 +88,7 @@ Arena::~Arena() {
   for (size_t i = dtors_.size(); i-- > 0;) dtors_[i].fn(dtors_[i].p);
 }
 
-void* Arena::Allocate(size_t size, size_t align) {
+void* Arena::AllocateSlow(size_t size, size_t align) {
   auto p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t(align) - 1);
   if (!cur_ || p + size > reinterpret_cast<uintptr_t>(end_)) {
     size_t want = std::max<size_t>(size + align, blocks_.size() < 4 ? 4096 : 32768);

@@ -379,7 +379,15 @@ class Arena {
   }
 
  private:
-  void* Allocate(size_t size, size_t align);
+  void* Allocate(size_t size, size_t align) {
+    uintptr_t p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t(align) - 1);
+    if (cur_ && p + size <= reinterpret_cast<uintptr_t>(end_)) {
+      cur_ = reinterpret_cast<char*>(p + size);
+      return reinterpret_cast<void*>(p);
+    }
+    return AllocateSlow(size, align);
+  }
+  void* AllocateSlow(size_t size, size_t align);
   struct Dtor {
     void* p;
     void (*fn)(void*);
