@@ -83,6 +83,8 @@ class NameStrategy : public Namer {
   namer::Names Names;
 
   std::string Name(const types::Type* t) override;
+  // Name(t) without the copy; valid until Names changes.
+  const std::string& NameRef(const types::Type* t) { return NameAt(t, 0); }
 
   // The package path split at "/", ignored words left out, the rest with
   // "-" made "_" and "." removed.

@@ -174,6 +174,21 @@ void genDeepCopy::generateFor(const types::Type* t, generator::SnippetWriter& sw
   if (open_.size() >= static_cast<size_t>(kMaxCopyDepth)) {
     jotter::Fatalf("Hit a type %v nested more than %d deep.", t->String(), kMaxCopyDepth);
   }
+  // A nested body depends on its type alone: one written before into text_
+  // is copied, unless the nesting left here is too shallow for it.
+  const size_t depth = open_.size();
+  const bool memo = depth > 0 && active_ && sw.Out() == active_ && !sw.Error();
+  if (memo) {
+    auto it = bodies_.find(t);
+    if (it != bodies_.end() && depth + it->second.height < static_cast<size_t>(kMaxCopyDepth)) {
+      text_.append(it->second.text);
+      deepest_ = std::max(deepest_, depth + it->second.height);
+      return;
+    }
+  }
+  const size_t start = text_.size();
+  const size_t outer = std::max(deepest_, depth);
+  deepest_ = depth;
   open_.push_back(t);
   const types::Type* ut = underlyingType(t);
   if (types::IsKind(ut->Kind, types::Builtin)) {
@@ -194,6 +209,10 @@ void genDeepCopy::generateFor(const types::Type* t, generator::SnippetWriter& sw
     jotter::Fatalf("Hit an unsupported type %v.", t->String());
   }
   open_.pop_back();
+  if (memo && !sw.Error() && text_.size() >= start) {
+    bodies_.try_emplace(t, body{text_.substr(start), deepest_ - depth});
+  }
+  deepest_ = std::max(outer, deepest_);
 }
 
 void genDeepCopy::doBuiltin(const types::Type* t, generator::SnippetWriter& sw) {

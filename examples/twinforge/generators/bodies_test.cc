@@ -133,6 +133,54 @@ TEST(DeepCopyBodies, NamesHoldingDollarsGoThroughTheTemplateEngine) {
   }
 }
 
+// The methods of each of ts in turn, as one generator writes them.
+std::vector<std::string> MethodsInTurn(Graph& g, const std::vector<types::Type*>& ts) {
+  auto gen = NewGenDeepCopy("d", kPkg, {}, true, false);
+  auto c = testing::ContextFor(g, *gen);
+  std::vector<std::string> out;
+  for (types::Type* t : ts) {
+    generator::Buffer b;
+    errors::Error e = gen->GenerateType(c.get(), t, &b);
+    EXPECT_FALSE(e) << e.Message();
+    out.push_back(b.str());
+  }
+  return out;
+}
+
+// A type nested n slices deep around e.
+types::Type* Slices(Graph& g, types::Type* e, int n) {
+  for (int i = 0; i < n; i++) e = g.Slice(e);
+  return e;
+}
+
+TEST(DeepCopyBodies, NestedBodiesMetAgainAreWrittenAlike) {
+  Graph g;
+  types::Type* s = g.Builtin("string");
+  types::Type* multi = g.Map(s, g.Slice(g.Ptr(g.Builtin("int"))));
+  types::Type* a = g.Named("A");
+  g.Members(a, {{"X", multi}, {"Y", multi}, {"P", g.Ptr(a)}});
+  types::Type* b = g.Named("B");
+  g.Members(b, {{"Z", g.Slice(multi)}, {"W", multi}, {"Q", g.Ptr(a)}});
+  std::vector<std::string> got = MethodsInTurn(g, {a, b, a});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_NE(got[0].find(Body(g, a)), std::string::npos) << got[0];
+  EXPECT_NE(got[1].find(Body(g, b)), std::string::npos) << got[1];
+  EXPECT_EQ(got[2], got[0]);
+}
+
+TEST(DeepCopyBodies, NestedBodyMetAgainDeeperStillHitsTheDepthBound) {
+  // Written first at depth 1, the body of deep fits; below 60 more slices
+  // it goes past the bound.
+  Graph g;
+  types::Type* deep = Slices(g, g.Ptr(g.Builtin("int")), 150);
+  types::Type* a = g.Named("A");
+  g.Members(a, {{"X", deep}});
+  types::Type* b = g.Named("B");
+  g.Members(b, {{"Y", Slices(g, deep, 60)}});
+  EXPECT_EQ(MethodsInTurn(g, {a}).size(), 1u);
+  EXPECT_EXIT(MethodsInTurn(g, {a, b}), ::testing::ExitedWithCode(255), "nested more than 200 deep");
+}
+
 TEST(DeepCopyBodies, Fatal) {
   struct Case {
     const char* name;

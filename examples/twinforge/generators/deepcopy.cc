@@ -374,8 +374,10 @@ errors::Error genDeepCopy::GenerateType(generator::Context* c, types::Type* t,
   // and handed to w in one write.
   text_.clear();
   appendWriter text(&text_);
+  active_ = &text;
   generator::SnippetWriter sw(&text, c, "$", "$");
   errors::Error err = generateMethods(c, t, sw);
+  active_ = nullptr;
   if (!text_.empty()) (void)w->Write(text_);  // a write error stays with the writer
   return err;
 }

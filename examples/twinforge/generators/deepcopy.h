@@ -104,6 +104,14 @@ class genDeepCopy : public generator::DefaultGen {
   std::shared_ptr<namer::Namer> raw_;     // the "raw" system of Namers
   std::vector<const types::Type*> open_;  // types whose bodies are being written
   std::string text_;                      // the methods of the type being written
+  const generator::Writer* active_ = nullptr;  // the writer appending to text_, if any
+  // Nested bodies written into text_, with the depth of nesting below them.
+  struct body {
+    std::string text;
+    size_t height = 0;
+  };
+  std::unordered_map<const types::Type*, body> bodies_;
+  size_t deepest_ = 0;  // deepest nesting met in the body being written
   // The names of raw_, kept here so that a name asked again is not copied.
   std::unordered_map<const types::Type*, std::string> rawNames_;
 };
