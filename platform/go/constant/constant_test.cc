@@ -164,6 +164,14 @@ TEST(ConstantTest, InvalidOperationsGiveUnknown) {
   EXPECT_EQ(MakeFromLiteral("0x1p999999999", LitKind::Float).kind(), Kind::Unknown);
 }
 
+// Raw strings drop carriage returns wherever they are; a backquote inside
+// makes the literal invalid.
+TEST(ConstantTest, RawStringsDropCarriageReturns) {
+  EXPECT_EQ(StringVal(MakeFromLiteral("`\ra\r\nb\r\r`", LitKind::String)), "a\nb");
+  EXPECT_EQ(StringVal(MakeFromLiteral("`\r`", LitKind::String)), "");
+  EXPECT_EQ(MakeFromLiteral("`a`b`", LitKind::String).kind(), Kind::Unknown);
+}
+
 TEST(ConstantTest, Accessors) {
   int64_t i;
   uint64_t u;
