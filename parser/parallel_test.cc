@@ -108,6 +108,9 @@ TEST_F(ParallelTest, FixtureWithErrorsAndCycles) {
                    "\tD deep.D\n}\n"},
       {"app/b.go", "package app\n\n// M is in the second file.\nfunc (Root) M() {}\n"},
       {"app/c.go", "package app\n\nfunc (*Root) N() int { return 0 }\n"},
+      // Comments said to be in another file, on lines of its own comments.
+      {"app/d.go", "package app\n\n//line a.go:7\n// Line says a.go.\ntype Moved int\n\n"
+                   "/*line a.go:2:1*/// Q doc.\ntype Q struct{ F int }\n"},
       {"app/app_test.go", "package app\n\nimport \"testdep\"\n\nvar _ testdep.X\n"},
       {"testdep/x.go", "package testdep\n\ntype X int\n"},
       {"lib/t.go", "package lib\n\nimport \"fmt\"\n\n// T doc.\ntype T int\n\n"

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,9 +91,53 @@ constexpr unsigned kParseMode = ParseComments | DeclarationErrors | SkipFuncBodi
 
 // The line on which each comment group ends, and the file name (after line
 // directives) from each group on where it differs from the group before.
+namespace {
+
+// The comment index of one name: group by end line, lines mostly dense;
+// those a line directive sends far beyond the file's own length go to a
+// sparse map. Of two groups ending on one line, the later is kept.
+void indexLine(std::vector<const ast::CommentGroup*>* dense,
+               std::unordered_map<int64_t, const ast::CommentGroup*>* sparse, int64_t line,
+               const ast::CommentGroup* g, int64_t denseLimit) {
+  if (line >= 0 && line < int64_t(dense->size())) {
+    (*dense)[line] = g;
+  } else if (line >= 0 && line <= denseLimit) {
+    dense->resize(size_t(line) + 1);
+    (*dense)[line] = g;
+  } else {
+    (*sparse)[line] = g;
+  }
+}
+
+// The line up to which a file's comment lines are indexed densely.
+int64_t denseLimitOf(const ast::File& file) {
+  return std::max<int64_t>(1 << 16, 4 * int64_t(file.TokFile ? file.TokFile->LineCount() : 0));
+}
+
+// Room for every line of the file at once, rather than growing.
+void reserveLines(std::vector<const ast::CommentGroup*>* dense, const ast::File& file) {
+  if (dense->empty() && file.TokFile)
+    dense->reserve(size_t(std::min<int64_t>(denseLimitOf(file), file.TokFile->LineCount()) + 1));
+}
+
+}  // namespace
+
 struct commentEnds {
   std::vector<int64_t> lines;
   std::vector<std::pair<size_t, std::string>> names;
+  // When every group ends under one name, the index of that name as this
+  // file alone makes it.
+  bool indexed = false;
+  std::vector<const ast::CommentGroup*> dense;
+  std::unordered_map<int64_t, const ast::CommentGroup*> sparse;
+
+  void Index(const ast::File& file) {
+    if (names.size() != 1) return;
+    indexed = true;
+    reserveLines(&dense, file);
+    const int64_t limit = denseLimitOf(file);
+    for (size_t i = 0; i < lines.size(); i++) indexLine(&dense, &sparse, lines[i], file.Comments[i], limit);
+  }
 
   static commentEnds Of(const token::FileSet& fset, const ast::File& file) {
     commentEnds e;
@@ -120,8 +165,11 @@ packages::FileResult loadFile(token::FileSet* fset, const std::string& name) {
   r.parse = ParseFile(fset, name, std::move(src.value()), kParseMode);
   // The comment index's positions, found here rather than on the loader's
   // thread.
-  if (r.parse.errors.empty() && r.parse.file)
-    r.extra = std::make_shared<const commentEnds>(commentEnds::Of(*fset, *r.parse.file));
+  if (r.parse.errors.empty() && r.parse.file) {
+    auto ends = std::make_shared<commentEnds>(commentEnds::Of(*fset, *r.parse.file));
+    ends->Index(*r.parse.file);
+    r.extra = std::move(ends);
+  }
   return r;
 }
 
@@ -294,7 +342,7 @@ errors::Error Builder::addDir(const std::string& dir, bool userRequested) {
       continue;
     }
     jotter::V(6).Infof("addFile %s %s", pkgPath, file);
-    auto* ends = std::any_cast<std::shared_ptr<const commentEnds>>(&r.extra);
+    auto* ends = std::any_cast<std::shared_ptr<commentEnds>>(&r.extra);
     if (auto err = recordFile(pkgPath, file, std::move(r.parse), userRequested,
                               ends ? ends->get() : nullptr))
       return fmt::Errorf("while parsing %q: %v", file, err);
@@ -356,40 +404,37 @@ errors::Error Builder::addFile(const importPathString& pkgPath, const std::strin
 
 errors::Error Builder::recordFile(const importPathString& pkgPath, const std::string& path,
                                   ParseResult r, bool userRequested,
-                                  const commentEnds* ends) {
+                                  commentEnds* ends) {
   if (!r.errors.empty() || !r.file) return r.Err() ? r.Err() : errors::New("no syntax tree");
   bool& requested = this->userRequested[pkgPath];
   requested = requested || userRequested;
   auto& files = parsed[pkgPath];
   files.push_back(parsedFile{path, std::move(r.file)});
   const ast::File* file = files.back().file.get();
-  lineIndex* byLine = nullptr;
-  const int64_t denseLimit =
-      std::max<int64_t>(1 << 16, 4 * int64_t(file->TokFile ? file->TokFile->LineCount() : 0));
   commentEnds computed;
   if (!ends || ends->lines.size() != file->Comments.size()) {
     computed = commentEnds::Of(fset, *file);
     ends = &computed;
   }
+  bool done = false;
+  if (ends->indexed) {
+    // The first file under its name: the index made ahead is the one.
+    auto [it, fresh] = endLineToCommentGroup.try_emplace(ends->names[0].second);
+    if (fresh) {
+      it->second.dense = std::move(ends->dense);
+      it->second.sparse = std::move(ends->sparse);
+      done = true;
+    }
+  }
+  const int64_t denseLimit = denseLimitOf(*file);
+  lineIndex* byLine = nullptr;
   size_t nextName = 0;
-  for (size_t i = 0; i < file->Comments.size(); i++) {
-    const ast::CommentGroup* g = file->Comments[i];
+  for (size_t i = 0; !done && i < file->Comments.size(); i++) {
     if (nextName < ends->names.size() && ends->names[nextName].first == i) {
       byLine = &endLineToCommentGroup[ends->names[nextName++].second];
-      // Room for every line of the file at once, rather than growing.
-      if (byLine->dense.empty() && file->TokFile)
-        byLine->dense.reserve(size_t(std::min<int64_t>(denseLimit, file->TokFile->LineCount()) + 1));
+      reserveLines(&byLine->dense, *file);
     }
-    // Of two groups ending on one line, the later is kept.
-    int64_t line = ends->lines[i];
-    if (line >= 0 && line < int64_t(byLine->dense.size())) {
-      byLine->dense[line] = g;
-    } else if (line >= 0 && line <= denseLimit) {
-      byLine->dense.resize(size_t(line) + 1);
-      byLine->dense[line] = g;
-    } else {
-      byLine->sparse[line] = g;
-    }
+    indexLine(&byLine->dense, &byLine->sparse, ends->lines[i], file->Comments[i], denseLimit);
   }
   auto& imports = importGraph[pkgPath];
   for (const ast::ImportSpec* spec : file->Imports) {

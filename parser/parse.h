@@ -135,7 +135,7 @@ class Builder {
   // given, holds the groups' end positions.
   errors::Error recordFile(const importPathString& pkgPath, const std::string& path,
                            ParseResult r, bool userRequested,
-                           const commentEnds* ends = nullptr);
+                           commentEnds* ends = nullptr);
   errors::Result<gotypes::Package*> typeCheckPackage(const importPathString& pkgPath);
   const build::Package* buildPackage(const std::string& name) const;
   // The prefetcher of the current load, made at the first use.
