@@ -202,6 +202,30 @@ TEST(Parser, DeclarationsModeBodies) {
   ASSERT_GE(full.size(), 4u);
 }
 
+// Skipped bodies are searched 16 bytes at a time: with comments, strings
+// and token bytes shifted across every offset of a block, declarations
+// mode still groups the comments as a full parse does.
+TEST(Parser, DeclarationsModeBodiesAtEveryOffset) {
+  auto dump = [](const std::string& src, unsigned mode) {
+    token::FileSet fs;
+    ParseResult r = ParseFile(&fs, "x.go", src, mode);
+    std::string out;
+    for (auto& e : r.errors.List()) out += "error " + e.String() + "\n";
+    for (auto* g : r.file->Comments)
+      out += fs.PositionOf(g->Pos()).String() + " " + std::to_string(g->List.size()) + "\n";
+    return out;
+  };
+  for (int k = 0; k < 34; k++) {
+    for (std::string pad : {std::string(k, ' '), std::string(k, '\t'), "_ = x" + std::string(k, 'y') + ";"}) {
+      std::string src = "package p\nfunc f() {" + pad + "a := 1 /* c1 */ // c2\n\t// c3\n" + pad +
+                        "b := `x\n` + \"{\" /* c4 */\n" + pad + "/* c5 */ }\nfunc g() {" + pad + "}\n";
+      std::string full = dump(src, ParseComments);
+      EXPECT_EQ(dump(src, ParseComments | SkipFuncBodies), full) << src;
+      EXPECT_EQ(full.find("error"), std::string::npos) << full;
+    }
+  }
+}
+
 TEST(Parser, GenericsAndTypeSets) {
   std::string src =
       "package p\n"

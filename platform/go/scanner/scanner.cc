@@ -315,14 +315,20 @@ Token Scanner::ScanNumber(std::string_view* lit) {
   int offs = offset_;
   // Fast path: a plain decimal integer (or a lone 0) ended by a byte that
   // cannot continue a number.
+  // So is a hexadecimal integer with digits only ("0x1F").
   if (ch_ >= '0' && ch_ <= '9') {
     const size_t n = src_.size();
     size_t i = rd_;
+    bool digits = true;
     if (ch_ != '0') {
       while (i < n && IsDecimal(src_[i])) i++;
+    } else if (i < n && Lower(src_[i]) == 'x') {
+      size_t first = ++i;
+      while (i < n && IsHex(src_[i])) i++;
+      digits = i > first;
     }
     unsigned char c = i < n ? static_cast<unsigned char>(src_[i]) : ' ';
-    bool plain = c < 0x80 && c != 0 && !IsIdentByte(c) && c != '.';
+    bool plain = digits && c < 0x80 && c != 0 && !IsIdentByte(c) && c != '.';
     if (plain) {
       if (i < n) {
         ch_ = c;

@@ -1,6 +1,10 @@
 // Skipping function bodies at the byte level.
 #include "platform/go/scanner/scanner.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace scanner {
 
 namespace {
@@ -17,6 +21,29 @@ struct SkipClasses {
   }
 };
 constexpr SkipClasses kSkipClass;
+
+// For the 16 bytes at p: bit k of *special set when p[k] needs a look, of
+// *plain when it is neither that nor a blank.
+inline void Classify16(const char* p, unsigned* special, unsigned* plain) {
+#ifdef __SSE2__
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  auto eq = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  __m128i sp = _mm_or_si128(_mm_or_si128(_mm_or_si128(eq('\n'), eq('{')), _mm_or_si128(eq('}'), eq('/'))),
+                            _mm_or_si128(_mm_or_si128(eq('"'), eq('\'')), eq('`')));
+  __m128i bl = _mm_or_si128(_mm_or_si128(eq(' '), eq('\t')), eq('\r'));
+  *special = unsigned(_mm_movemask_epi8(sp));
+  *plain = unsigned(_mm_movemask_epi8(_mm_or_si128(sp, bl))) ^ 0xFFFFu;
+#else
+  unsigned s = 0, b = 0;
+  for (int k = 0; k < 16; k++) {
+    SkipClass c = kSkipClass.k[static_cast<unsigned char>(p[k])];
+    s |= unsigned(c == kSpecial) << k;
+    b |= unsigned(c == kBlank) << k;
+  }
+  *special = s;
+  *plain = (s | b) ^ 0xFFFFu;
+#endif
+}
 }  // namespace
 
 token::Token Scanner::SkipBlock(int* depth, token::Pos* pos, std::string_view* lit,
@@ -32,19 +59,37 @@ token::Token Scanner::SkipBlock(int* depth, token::Pos* pos, std::string_view* l
     Next();
   };
   while (i < n) {
-    unsigned char c = s[i];
-    if (kSkipClass.k[c] != kSpecial) {
-      if (kSkipClass.k[c] == kBlank) {
-        i++;
+    if (i + 16 <= n) {
+      // 16 bytes at a time up to the next byte that needs a look; token
+      // bytes before it count as skipped tokens on this line.
+      unsigned special, plain;
+      Classify16(s + i, &special, &plain);
+      unsigned before = special ? (special & (0u - special)) - 1 : 0xFFFFu;
+      if (plain & before) {
+        skipped_tokens_ = true;
+        skip_end_line_ = line_;
+      }
+      if (!special) {
+        i += 16;
         continue;
       }
-      // A run of token bytes and blanks on one line.
-      skipped_tokens_ = true;
-      do i++;
-      while (i < n && kSkipClass.k[static_cast<unsigned char>(s[i])] != kSpecial);
-      skip_end_line_ = line_;
-      continue;
+      i += __builtin_ctz(special);
+    } else {
+      unsigned char c = s[i];
+      if (kSkipClass.k[c] != kSpecial) {
+        if (kSkipClass.k[c] == kBlank) {
+          i++;
+          continue;
+        }
+        // A run of token bytes and blanks on one line.
+        skipped_tokens_ = true;
+        do i++;
+        while (i < n && kSkipClass.k[static_cast<unsigned char>(s[i])] != kSpecial);
+        skip_end_line_ = line_;
+        continue;
+      }
     }
+    unsigned char c = s[i];
     switch (c) {
       case '\n':
         i++;
