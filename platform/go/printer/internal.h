@@ -44,20 +44,30 @@ struct OutComment {
 // pairs of source positions whose line relation a decision read, and
 // whether anything else (a rewritten comment) already rules it out.
 struct Stability {
-  struct Mark {
-    int offset;
-    int line;  // output line
-    bool end;  // where a token ends (else where one begins)
-  };
   struct Pair {
     SrcPos a, b;
     bool a_end, b_end;
   };
-  std::vector<Mark> marks;
+  // For each source offset, the output line where a token begins there
+  // (even entries) and where one ends there (odd entries): kNone, or
+  // kSeveral when tokens on different lines do. Reused by the thread.
+  static constexpr int kNone = -1, kSeveral = -2;
+  std::vector<int>& lines;
   std::vector<Pair> pairs;
   bool ok = true;
+
+  explicit Stability(int size);
+  void Mark(int offset, bool end, int line) {
+    size_t i = 2 * size_t(offset) + end;
+    if (offset < 0 || i >= lines.size()) {
+      ok = false;
+      return;
+    }
+    int& l = lines[i];
+    l = (l == kNone || l == line) ? line : kSeveral;
+  }
   // Whether each pair has the same relation in the output.
-  bool Holds();
+  bool Holds() const;
 };
 
 struct BinaryInfo {
@@ -205,7 +215,7 @@ class Printer {
   bool IntersperseComments(SrcPos next, token::Token tok, bool* dropped_ff);
   bool ContainsLinebreak() const;
   void Mark(bool end) {
-    if (stab_ && !probe_) stab_->marks.push_back({pos_.offset, out_.line, end});
+    if (stab_ && !probe_) stab_->Mark(pos_.offset, end, out_.line);
   }
   void CheckPending(SrcPos next);
   void NoteComment(SrcPos pos);

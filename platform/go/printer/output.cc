@@ -423,7 +423,7 @@ void Printer::WriteComment(const OutComment& c) {
     write_col_ = col;
     // The lines were written at estimated positions: mark the comment's
     // true end.
-    stab_->marks.push_back({start.offset + int(text.size()), out_.line, true});
+    stab_->Mark(start.offset + int(text.size()), true, out_.line);
     NoteComment(start);
   }
   indent_ = saved_indent;

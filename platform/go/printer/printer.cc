@@ -263,22 +263,19 @@ bool Deep(const ast::File& file) {
 
 }  // namespace
 
-bool Stability::Holds() {
+namespace {
+thread_local std::vector<int> stability_lines;
+}  // namespace
+
+Stability::Stability(int size) : lines(stability_lines) {
+  lines.assign(2 * size_t(std::max(size, 0) + 2), kNone);
+}
+
+bool Stability::Holds() const {
   if (!ok) return false;
-  auto before = [](const Mark& x, const Mark& y) {
-    return x.offset != y.offset ? x.offset < y.offset : x.end < y.end;
-  };
-  std::stable_sort(marks.begin(), marks.end(), before);
-  // The output line where a token begins or ends at a source offset, or
-  // -1 when none or several do.
   auto line_of = [&](int offset, bool end) {
-    Mark key{offset, 0, end};
-    auto it = std::lower_bound(marks.begin(), marks.end(), key, before);
-    if (it == marks.end() || it->offset != offset || it->end != end) return -1;
-    int line = it->line;
-    for (; it != marks.end() && it->offset == offset && it->end == end; ++it)
-      if (it->line != line) return -1;
-    return line;
+    size_t i = 2 * size_t(offset) + end;
+    return offset < 0 || i >= lines.size() ? kNone : lines[i];
   };
   auto relation = [](int d) { return d < 0 ? -1 : std::min(d, 2); };
   for (const Pair& p : pairs) {
@@ -299,7 +296,7 @@ errors::Result<std::string> Fprint(const ast::File& file, const Lines& lines,
   if (stable) *stable = false;
   auto run = [&](bool large) {
     std::unordered_map<const ast::Node*, int> sizes;
-    Stability stab;
+    Stability stab(stable ? lines.size : -2);
     Printer p(cfg, &lines, &sizes);
     if (stable) p.stab_ = &stab;
     if (!large) p.max_depth_ = 500;
