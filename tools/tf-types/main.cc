@@ -13,7 +13,6 @@
 // TF_TYPES_PHASES=1 in the environment prints the time of each phase;
 // TF_TYPES_WORKERS=N sets the number of worker threads (the output is the
 // same for any number).
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,8 +78,9 @@ constexpr size_t kFilesAhead = 32;
 // Files parsed by one task: fewer hand-overs, still spread over the workers.
 constexpr size_t kFilesPerTask = 4;
 // Workers for locating and parsing: the checks, one after another, are
-// the longer part, and a few workers keep ahead of them.
-constexpr int kWorkers = 6;
+// the longer part, and a few workers keep ahead of them (more only
+// contend for the allocator and the cores).
+constexpr int kWorkers = 4;
 
 struct Loader {
   Phases phases;
@@ -384,10 +384,6 @@ int main(int argc, char** argv) {
     pclose(p);
     std::sort(paths.begin(), paths.end());
   }
-  // Two malloc arenas: the trees are made on the workers and freed after
-  // the check, and an arena for each worker would keep its own high-water
-  // mark of them.
-  mallopt(M_ARENA_MAX, 2);
   Loader l;
   const char* workers = std::getenv("TF_TYPES_WORKERS");
   l.pool = std::make_unique<gosync::Pool>(workers ? std::atoi(workers) : kWorkers);
