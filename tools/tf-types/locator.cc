@@ -27,6 +27,7 @@ Locator::Slot* Locator::Claim(const std::string& key, bool* mine) {
 }
 
 void Locator::Fill(Slot* s, const std::string& path, const std::string& dir) {
+  if (s->taken.exchange(true)) return;
   s->result = ctxt_->Import(path, dir, 0);
   s->ready.set_value();
   if (!pool_ || !s->result.ok()) return;
@@ -53,8 +54,9 @@ const errors::Result<build::Package>& Locator::Get(const std::string& path,
                                                    const std::string& dir) {
   bool mine;
   Slot* s = Claim(Key(path, dir), &mine);
-  if (mine) Fill(s, path, dir);
-  else s->done.wait();
+  (void)mine;
+  Fill(s, path, dir);  // unless taken already
+  s->done.wait();
   return s->result;
 }
 

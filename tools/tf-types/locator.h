@@ -4,6 +4,7 @@
 #ifndef TWINFORGE_TOOLS_TF_TYPES_LOCATOR_H_
 #define TWINFORGE_TOOLS_TF_TYPES_LOCATOR_H_
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -19,14 +20,16 @@ class Locator {
  public:
   // pool null: everything is located on the caller's thread when asked.
   Locator(const build::Context* ctxt, gosync::Pool* pool);
-  // ctxt->Import(path, dir, 0), computed once (on a worker or here); the
-  // reference lives as long as the Locator.
+  // ctxt->Import(path, dir, 0), computed once (on a worker or here: what
+  // no worker has started is done at once by the caller); the reference
+  // lives as long as the Locator.
   const errors::Result<build::Package>& Get(const std::string& path, const std::string& dir);
   // Whether Get would answer at once.
   bool Ready(const std::string& path, const std::string& dir);
 
  private:
   struct Slot {
+    std::atomic<bool> taken{false};  // someone locates it (a worker or the caller)
     std::promise<void> ready;
     std::shared_future<void> done = ready.get_future().share();
     errors::Result<build::Package> result = errors::Error("not located");

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,14 +61,30 @@ constexpr unsigned kParseMode =
 // nested pass. When the imports form a cycle, the order of the checks
 // decides which package meets it, so such a pass checks only its root and
 // the packages its importer asks for, in the order it asks.
+// A few files parsed together, by a worker or, when none has started on
+// them by the time they are needed, by the checking thread itself.
+struct Chunk {
+  std::atomic<bool> taken{false};
+  std::vector<std::string> names;
+  std::vector<parser::ParseResult> trees;
+  std::promise<void> ready;
+  std::shared_future<void> done = ready.get_future().share();
+
+  void Parse(token::FileSet* fset) {
+    if (taken.exchange(true)) return;
+    trees.reserve(names.size());
+    for (const std::string& f : names) trees.push_back(parser::ParseFileFromDisk(fset, f, kParseMode));
+    ready.set_value();
+  }
+};
+
 struct Node {
   enum State : uint8_t { Visiting, Pending, Checking, Done };
   State state = Visiting;
   const build::Package* bp = nullptr;
   std::vector<Node*> imports;  // those located
   bool parsing = false;  // files handed to the workers
-  // The files being parsed, a few to a task, in order.
-  std::vector<std::future<std::vector<parser::ParseResult>>> files;
+  std::vector<std::shared_ptr<Chunk>> files;  // being parsed, in order
   size_t nfiles = 0;
   errors::Result<gotypes::Package*> result = errors::Error("not loaded");
 };
@@ -187,8 +204,8 @@ struct Loader {
   }
 
   static bool Parsed(const Node* n) {
-    for (const auto& f : n->files) {
-      if (f.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    for (const auto& c : n->files) {
+      if (c->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     }
     return true;
   }
@@ -259,16 +276,12 @@ struct Loader {
     n->parsing = true;
     n->nfiles = names.size();
     for (size_t i = 0; i < names.size(); i += kFilesPerTask) {
-      std::vector<std::string> chunk;
+      auto c = std::make_shared<Chunk>();
       for (size_t j = i; j < names.size() && j < i + kFilesPerTask; j++) {
-        chunk.push_back(n->bp->Dir + "/" + names[j]);
+        c->names.push_back(n->bp->Dir + "/" + names[j]);
       }
-      n->files.push_back(pool->Submit([this, chunk = std::move(chunk)] {
-        std::vector<parser::ParseResult> out;
-        out.reserve(chunk.size());
-        for (const std::string& f : chunk) out.push_back(parser::ParseFileFromDisk(&fset, f, kParseMode));
-        return out;
-      }));
+      n->files.push_back(c);
+      pool->Submit([this, c] { c->Parse(&fset); });
     }
     filesAhead += names.size();
   }
@@ -278,8 +291,10 @@ struct Loader {
     std::vector<ast::File*> list;
     errors::Error parseErr;
     double t0 = Now();
-    for (auto& f : n->files) {
-      for (parser::ParseResult& r : f.get()) {
+    for (auto& c : n->files) {
+      c->Parse(&fset);  // unless taken already
+      c->done.wait();
+      for (parser::ParseResult& r : c->trees) {
         if (!parseErr.ok()) continue;
         if (!r.Err().ok()) parseErr = r.Err();
         list.push_back(r.file.get());
