@@ -1,5 +1,7 @@
 #include "platform/sync/pool.h"
 
+#include <system_error>
+
 namespace gosync {
 
 int Cores() {
@@ -10,7 +12,15 @@ int Cores() {
 Pool::Pool(int threads) {
   if (threads <= 0) threads = Cores();
   workers_.reserve(size_t(threads));
-  for (int i = 0; i < threads; i++) workers_.emplace_back([this] { Work(); });
+  // A thread the system refuses is one worker fewer; with none at all,
+  // tasks run on the thread that submits them.
+  for (int i = 0; i < threads; i++) {
+    try {
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 Pool::~Pool() {
@@ -23,6 +33,10 @@ Pool::~Pool() {
 }
 
 void Pool::Enqueue(std::function<void()> task) {
+  if (workers_.empty()) {
+    task();
+    return;
+  }
   {
     std::lock_guard<std::mutex> l(mu_);
     queue_.push_back(std::move(task));

@@ -32,6 +32,8 @@ class Pool {
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
+  // The workers that run; 0 when the system gave no thread, and then
+  // Submit runs each task before it returns.
   int Size() const { return int(workers_.size()); }
 
   // Queues f and returns the future of its result. An exception that f
