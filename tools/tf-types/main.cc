@@ -38,7 +38,8 @@ namespace {
 
 // Time spent per phase, each exclusive of the nested loads that the
 // importer starts while a package is checked. Parsing runs on workers, so
-// parse is the time spent waiting for trees not yet ready.
+// parse is the time spent waiting for trees not yet ready (or parsing those
+// no worker has started on).
 struct Phases {
   double locate = 0, parse = 0, check = 0;
   double nested = 0;  // time of loads inside the current check
@@ -51,16 +52,6 @@ double Now() {
 constexpr unsigned kParseMode =
     parser::ParseComments | parser::DeclarationErrors | parser::SkipFuncBodies;
 
-// Loading runs in passes. A pass locates the packages a path needs that
-// are not loaded yet, depth first through their imports, which orders them
-// so that each comes after its imports; then it checks them in that order.
-// Their files are parsed on the workers a bounded distance ahead of the
-// check, and a package's trees and sources are dropped once it is checked:
-// the checked package refers to neither. The importer then finds every
-// import loaded; one that is not (the imports of test files) starts a
-// nested pass. When the imports form a cycle, the order of the checks
-// decides which package meets it, so such a pass checks only its root and
-// the packages its importer asks for, in the order it asks.
 // A few files parsed together, by a worker or, when none has started on
 // them by the time they are needed, by the checking thread itself.
 struct Chunk {
@@ -78,6 +69,16 @@ struct Chunk {
   }
 };
 
+// Loading runs in passes. A pass locates the packages a path needs that
+// are not loaded yet, depth first through their imports, which orders them
+// so that each comes after its imports; then it checks them in that order.
+// Their files are parsed on the workers a bounded distance ahead of the
+// check, and a package's trees and sources are dropped once it is checked:
+// the checked package refers to neither. The importer then finds every
+// import loaded; one that is not (the imports of test files) starts a
+// nested pass. When the imports form a cycle, the order of the checks
+// decides which package meets it, so such a pass checks only its root and
+// the packages its importer asks for, in the order it asks.
 struct Node {
   enum State : uint8_t { Visiting, Pending, Checking, Done };
   State state = Visiting;
