@@ -108,10 +108,27 @@ struct Type {
   bool IsAnonymousStruct() const;
 };
 
+// Records made in blocks of N at a time and never moved.
+template <class T, size_t N>
+class Blocks {
+ public:
+  T& emplace_back() {
+    if (used_ == N) {
+      blocks_.push_back(std::make_unique<T[]>(N));
+      used_ = 0;
+    }
+    return blocks_.back()[used_++];
+  }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t used_ = N;
+};
+
 // The storage of one universe; every record lives here for the whole run.
 struct Arena {
-  std::deque<types::Type> types;
-  std::deque<types::Signature> signatures;
+  Blocks<types::Type, 64> types;
+  Blocks<types::Signature, 64> signatures;
   std::deque<types::Package> packages;
 };
 

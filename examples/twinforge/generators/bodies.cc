@@ -111,26 +111,28 @@ namespace {
 constexpr std::string_view kNameAction = "$.name$";
 
 // put(sw, named(text, name)) for a text whose only "$" are its actions,
-// writing the pieces without building the string; a name holding a "$"
-// goes through put.
+// built in a line kept for the next call; a name holding a "$" goes through
+// put.
 void putNamed(generator::SnippetWriter& sw, std::string_view text, std::string_view name) {
   if (name.find('$') != std::string_view::npos) {
     put(sw, named(text, name));
     return;
   }
   if (sw.Error()) return;
-  generator::Writer* w = sw.Out();
+  thread_local std::string line;
+  line.clear();
   for (;;) {
     size_t i = text.find(kNameAction);
-    (void)w->Write(text.substr(0, i));
-    if (i == std::string_view::npos) return;
-    (void)w->Write(name);
+    line.append(text.substr(0, i));
+    if (i == std::string_view::npos) break;
+    line.append(name);
     text.remove_prefix(i + kNameAction.size());
   }
+  (void)sw.Out()->Write(line);
 }
 
-// put(sw, before + name + after) for texts without "$", writing the pieces
-// without building the string; a name holding a "$" goes through put.
+// put(sw, before + name + after) for texts without "$", built in a line
+// kept for the next call; a name holding a "$" goes through put.
 void putAround(generator::SnippetWriter& sw, std::string_view before, const std::string& name,
                std::string_view after) {
   if (name.find('$') != std::string::npos) {
@@ -138,10 +140,9 @@ void putAround(generator::SnippetWriter& sw, std::string_view before, const std:
     return;
   }
   if (sw.Error()) return;
-  generator::Writer* w = sw.Out();
-  (void)w->Write(before);
-  (void)w->Write(name);
-  (void)w->Write(after);
+  thread_local std::string line;
+  line.assign(before).append(name).append(after);
+  (void)sw.Out()->Write(line);
 }
 
 }  // namespace
