@@ -65,7 +65,12 @@ Prefetcher::~Prefetcher() {
 void Prefetcher::submit(std::function<void()> task) {
   ++pending_;
   cfg_.pool->Submit([this, task = std::move(task)] {
-    task();
+    // A task that throws leaves its work to the consumer (each says how);
+    // it must not leave the count behind.
+    try {
+      task();
+    } catch (...) {
+    }
     std::lock_guard<std::mutex> lock(mu_);
     --pending_;
     changed_.notify_all();
@@ -106,7 +111,13 @@ void Prefetcher::queueLocate(std::string_view path, std::string_view srcDir) {
       if (stopping_ || e->state != Located::kQueued) return;
       e->state = Located::kRunning;
     }
-    locate(e);
+    try {
+      locate(e);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (e->state == Located::kRunning) e->state = Located::kQueued;  // the consumer's to do
+      changed_.notify_all();
+    }
   });
 }
 
@@ -211,7 +222,15 @@ void Prefetcher::loadAtPlace(Slot* s, std::unique_lock<std::mutex>& lock) {
   token::FileSet own;
   const token::Pos base = s->place->Base();
   if (base > 1) own.AddFile("", 1, int(base - 2));  // own.Base() is now base
-  FileResult r = cfg_.load(&own, s->name);
+  FileResult r;
+  try {
+    r = cfg_.load(&own, s->name);
+  } catch (...) {
+    lock.lock();
+    s->state = Slot::kDone;  // unfit: the consumer loads it in turn
+    changed_.notify_all();
+    throw;
+  }
   ast::File* f = r.parse.file.get();
   bool fit = bool(r.readError);  // a read error holds no position
   if (!fit && f && f->TokFile && f->TokFile->Base() == base && f->TokFile->Size() == s->size &&
@@ -260,7 +279,15 @@ void Prefetcher::runBatch(Batch* b) {
   while (b->next < b->slots.size() && !stopping_) {
     Slot& s = b->slots[b->next];
     lock.unlock();
-    FileResult r = cfg_.load(cfg_.fset, s.name);
+    FileResult r;
+    try {
+      r = cfg_.load(cfg_.fset, s.name);
+    } catch (...) {
+      lock.lock();
+      b->busy = false;  // the consumer loads the rest
+      changed_.notify_all();
+      throw;
+    }
     lock.lock();
     s.r = std::move(r);
     s.done = true;

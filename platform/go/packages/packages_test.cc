@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,24 @@ TEST_P(PrefetcherTest, LineDirectivesAndOrder) {
   }
   std::string cmd = "rm -rf '" + dir + "'";
   ASSERT_EQ(system(cmd.c_str()), 0);
+}
+
+// A load that throws on a worker is not lost: the consumer's own load of
+// the file throws to it, as without workers, and nothing hangs.
+TEST_P(PrefetcherTest, ThrowingLoadReachesTheConsumer) {
+  Config cfg = MakeConfig();
+  cfg.load = [](token::FileSet* fset, const std::string& name) {
+    if (name.ends_with("/bufio/scan.go")) throw std::runtime_error("no");
+    return Load(fset, name);
+  };
+  Prefetcher pf(std::move(cfg));
+  const std::string cwd = Cwd();
+  pf.Hint("bufio", cwd);
+  const auto& bp = pf.Import("bufio", cwd, build::ImportComment);
+  ASSERT_TRUE(bp.ok());
+  ASSERT_EQ(bp->GoFiles, (std::vector<std::string>{"bufio.go", "scan.go"}));
+  EXPECT_TRUE(pf.Take(bp->Dir + "/bufio.go").parse.file);
+  EXPECT_THROW(pf.Take(bp->Dir + "/scan.go"), std::runtime_error);
 }
 
 // Work hinted and never asked for is dropped; the Prefetcher ends without
