@@ -24,7 +24,8 @@ namespace {
 
 // "op path: reason", with the reason in lower case as Go's syscall errors.
 errors::Error PathError(const char* op, const std::string& path, int err) {
-  std::string reason = std::strerror(err);
+  char buf[256];
+  std::string reason = ::strerror_r(err, buf, sizeof buf);  // Import runs on several threads
   if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' &&
       !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z'))
     reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
@@ -221,7 +222,8 @@ errors::Result<RunResult> Run(const std::vector<std::string>& argv, const std::s
   if (rc != 0) {
     ::close(out[0]);
     ::close(err[0]);
-    std::string reason = std::strerror(rc);
+    char buf[256];
+    std::string reason = ::strerror_r(rc, buf, sizeof buf);
     if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
     return errors::Error("exec: \"" + argv[0] + "\": " + reason);
   }

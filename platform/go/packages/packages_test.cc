@@ -31,12 +31,17 @@ build::Context TestContext() {
   return c;
 }
 
+std::string ErrnoText(int e) {
+  char buf[256];
+  return strerror_r(e, buf, sizeof buf);
+}
+
 // A consumer's own read: one read of the whole file, Go-worded errors.
 FileResult Load(token::FileSet* fset, const std::string& name) {
   FileResult r;
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    r.readError = errors::New(fmt::Sprintf("open %s: %s", name, strerror(errno)));
+    r.readError = errors::New(fmt::Sprintf("open %s: %s", name, ErrnoText(errno)));
     return r;
   }
   std::string src;
@@ -47,7 +52,7 @@ FileResult Load(token::FileSet* fset, const std::string& name) {
       src.append(buf, size_t(n));
       continue;
     }
-    if (n < 0) r.readError = errors::New(fmt::Sprintf("read %s: %s", name, strerror(errno)));
+    if (n < 0) r.readError = errors::New(fmt::Sprintf("read %s: %s", name, ErrnoText(errno)));
     break;
   }
   close(fd);
