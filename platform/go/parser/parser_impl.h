@@ -125,9 +125,11 @@ class Parser {
   bool AtComma(std::string_view context, Token follow);
   void Advance(const TokenSet& to);
   Pos SafePos(Pos p) const;
+  // The stack is looked at every 8 levels: the frames pushed between two
+  // looks take a few kilobytes, far less than the reserve below the limit.
   void IncNestLev() {
     if (++nest_lev_ > kMaxNestLev) NestTooDeep();
-    if (check_stack_) CheckStack();
+    if ((nest_lev_ & 7) == 0 && check_stack_) CheckStack();
   }
   [[noreturn]] void NestTooDeep();
   void CheckStack() {

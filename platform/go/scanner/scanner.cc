@@ -285,9 +285,15 @@ __attribute__((always_inline)) inline std::string_view Scanner::ScanIdentifier()
     rd_ = int(i) + 1;
   } else {
     rd_ = int(i);
-    Next();
-    while (IsLetter(ch_) || IsDigit(ch_)) Next();
+    return ScanIdentifierRest(offs);
   }
+  return src_.substr(offs, offset_ - offs);
+}
+
+// The rest of an identifier from a byte that is not plain ASCII.
+__attribute__((noinline)) std::string_view Scanner::ScanIdentifierRest(int offs) {
+  Next();
+  while (IsLetter(ch_) || IsDigit(ch_)) Next();
   return src_.substr(offs, offset_ - offs);
 }
 
@@ -722,23 +728,65 @@ Token Scanner::Switch4(Token t0, Token t1, char ch2, Token t2, Token t3) {
   return t0;
 }
 
+namespace {
+// The tokens of one byte whatever follows it, and whether a newline after
+// them is a semicolon.
+struct Singles {
+  token::Token tok[128] = {};
+  bool semi[128] = {};
+  constexpr Singles() {
+    tok[int('(')] = token::LPAREN; tok[int(')')] = token::RPAREN;
+    tok[int('[')] = token::LBRACK; tok[int(']')] = token::RBRACK;
+    tok[int('{')] = token::LBRACE; tok[int('}')] = token::RBRACE;
+    tok[int(',')] = token::COMMA; tok[int(';')] = token::SEMICOLON;
+    tok[int('~')] = token::TILDE;
+    semi[int(')')] = semi[int(']')] = semi[int('}')] = true;
+  }
+};
+constexpr Singles kSingles;
+}  // namespace
+
+// Identifiers, keywords and one-byte tokens are scanned here; the other tokens in
+// ScanOther, which keeps the registers this path needs few.
 Token Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   for (;;) {
     SkipWhitespace();
     *pos = base_ + offset_;
     tok_line_ = line_;
+    if (IsLetter(ch_)) {
+      std::string_view id = ScanIdentifier();
+      *lit = id;
+      Token tok = token::LookupKeyword(id);
+      if (!(mode_ & DontInsertSemis))
+        insert_semi_ = tok == token::IDENT || tok == token::BREAK || tok == token::CONTINUE ||
+                       tok == token::FALLTHROUGH || tok == token::RETURN;
+      return tok;
+    }
+    if (ch_ == '\n') {
+      // Only reached with insert_semi_ set.
+      Next();
+      insert_semi_ = false;
+      *lit = "\n";
+      return token::SEMICOLON;
+    }
+    if (ch_ >= 0 && ch_ < 0x80 && kSingles.tok[ch_] != token::ILLEGAL) {
+      Token tok = kSingles.tok[ch_];
+      bool semi = kSingles.semi[ch_];
+      *lit = tok == token::SEMICOLON ? std::string_view(";") : std::string_view();
+      Next();
+      if (!(mode_ & DontInsertSemis)) insert_semi_ = semi;
+      return tok;
+    }
+    Token tok = ScanOther(pos, lit);
+    if (tok != kAgain) return tok;
+  }
+}
+
+Token Scanner::ScanOther(token::Pos* pos, std::string_view* lit) {
+  {
     bool insert_semi = false;
     Token tok;
     int32_t ch = ch_;
-    if (IsLetter(ch)) {
-      std::string_view id = ScanIdentifier();
-      *lit = id;
-      tok = token::LookupKeyword(id);
-      insert_semi = tok == token::IDENT || tok == token::BREAK || tok == token::CONTINUE ||
-                    tok == token::FALLTHROUGH || tok == token::RETURN;
-      if (!(mode_ & DontInsertSemis)) insert_semi_ = insert_semi;
-      return tok;
-    }
     *lit = {};
     if (IsDecimal(ch) || (ch == '.' && IsDecimal(Peek()))) {
       insert_semi = true;
@@ -803,7 +851,7 @@ Token Scanner::Scan(token::Pos* pos, std::string_view* lit) {
             std::string_view c = ScanComment();
             if (!(mode_ & ScanComments)) {
               insert_semi_ = false;
-              continue;
+              return kAgain;
             }
             tok = token::COMMENT;
             *lit = c;

@@ -113,6 +113,10 @@ class Scanner {
   void Error(int offs, std::string_view msg);
   void SkipWhitespace();
   std::string_view ScanIdentifier();
+  std::string_view ScanIdentifierRest(int offs);
+  // Scan's other tokens; kAgain after a comment that is not returned.
+  static constexpr token::Token kAgain = token::Token(token::kNumTokens);
+  token::Token ScanOther(token::Pos* pos, std::string_view* lit);
   token::Token ScanNumber(std::string_view* lit);
   int Digits(int base, int* invalid);
   bool ScanEscape(char32_t quote);
