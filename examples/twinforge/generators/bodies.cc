@@ -106,6 +106,11 @@ void put(generator::SnippetWriter& sw, std::string_view text) {
   (void)sw.Out()->Write(text);  // a write error stays with the writer
 }
 
+void putLiteral(generator::SnippetWriter& sw, literalSnippet snippet) {
+  if (sw.Error()) return;
+  (void)sw.Out()->Write(snippet.text);  // a write error stays with the writer
+}
+
 namespace {
 
 constexpr std::string_view kNameAction = "$.name$";
@@ -225,7 +230,7 @@ void genDeepCopy::doMap(const types::Type* t, generator::SnippetWriter& sw) {
   const types::Type* key = ut->Key;
   const types::Type* e = ut->Elem;
   if (hasCopyMethod(t)) {
-    put(sw, "*out = in.DeepCopy()\n");
+    putLiteral(sw, "*out = in.DeepCopy()\n");
     return;
   }
   if (!key || !e) jotter::Fatalf("Hit an unsupported type %v.", t->String());
@@ -234,44 +239,44 @@ void genDeepCopy::doMap(const types::Type* t, generator::SnippetWriter& sw) {
     jotter::Fatalf("Hit an unsupported type %v for: %v", key->String(), t->String());
   }
   putAround(sw, "*out = make(", rawName(t), ", len(*in))\n");
-  put(sw, "for key, val := range *in {\n");
+  putLiteral(sw, "for key, val := range *in {\n");
   if (hasAnyCopyMethod(e)) {
     bool left = leftPointer(e), right = rightPointer(e);
     if (left == right) {
-      put(sw, "(*out)[key] = val.DeepCopy()\n");
+      putLiteral(sw, "(*out)[key] = val.DeepCopy()\n");
     } else if (left) {
-      put(sw, "x := val.DeepCopy()\n");
-      put(sw, "(*out)[key] = &x\n");
+      putLiteral(sw, "x := val.DeepCopy()\n");
+      putLiteral(sw, "(*out)[key] = &x\n");
     } else {
-      put(sw, "(*out)[key] = *val.DeepCopy()\n");
+      putLiteral(sw, "(*out)[key] = *val.DeepCopy()\n");
     }
   } else if (e->IsAnonymousStruct() || ue->IsAssignable()) {
-    put(sw, "(*out)[key] = val\n");
+    putLiteral(sw, "(*out)[key] = val\n");
   } else if (types::IsKind(ue->Kind, types::Interface)) {
     checkInterface(ue, "a map value", t);
-    put(sw, "if val == nil {(*out)[key]=nil} else {\n");
+    putLiteral(sw, "if val == nil {(*out)[key]=nil} else {\n");
     put(sw, fmt::Sprintf("(*out)[key] = val.DeepCopy%s()\n", ue->Name.Name));
-    put(sw, "}\n");
+    putLiteral(sw, "}\n");
   } else if (isKind(ue, {types::Slice, types::Map, types::Pointer})) {
     putAround(sw, "var outVal ", rawName(ue), "\n");
-    put(sw, "if val == nil { (*out)[key] = nil } else {\n");
-    put(sw, "in, out := &val, &outVal\n");
+    putLiteral(sw, "if val == nil { (*out)[key] = nil } else {\n");
+    putLiteral(sw, "in, out := &val, &outVal\n");
     generateFor(e, sw);
-    put(sw, "}\n");
-    put(sw, "(*out)[key] = outVal\n");
+    putLiteral(sw, "}\n");
+    putLiteral(sw, "(*out)[key] = outVal\n");
   } else if (types::IsKind(ue->Kind, types::Struct)) {
     checkStructCopy(e, "a map value", t);
-    put(sw, "(*out)[key] = *val.DeepCopy()\n");
+    putLiteral(sw, "(*out)[key] = *val.DeepCopy()\n");
   } else {
     jotter::Fatalf("Hit an unsupported type %v for %v", ue->String(), t->String());
   }
-  put(sw, "}\n");
+  putLiteral(sw, "}\n");
 }
 
 void genDeepCopy::doSlice(const types::Type* t, generator::SnippetWriter& sw) {
   const types::Type* ut = underlyingType(t);
   if (hasCopyMethod(t)) {
-    put(sw, "*out = in.DeepCopy()\n");
+    putLiteral(sw, "*out = in.DeepCopy()\n");
     return;
   }
   const types::Type* e = ut->Elem;
@@ -280,42 +285,42 @@ void genDeepCopy::doSlice(const types::Type* t, generator::SnippetWriter& sw) {
   putAround(sw, "*out = make(", rawName(t), ", len(*in))\n");
   if (hasCopyMethod(e)) {
     if (!deepCopyIntoMethodOrDie(e)) checkStructCopy(e, "a slice element", t);
-    put(sw, "for i := range *in {\n");
-    put(sw, "(*in)[i].DeepCopyInto(&(*out)[i])\n");
-    put(sw, "}\n");
+    putLiteral(sw, "for i := range *in {\n");
+    putLiteral(sw, "(*in)[i].DeepCopyInto(&(*out)[i])\n");
+    putLiteral(sw, "}\n");
     return;
   }
   if (types::IsKind(ue->Kind, types::Builtin) || ue->IsAssignable()) {
-    put(sw, "copy(*out, *in)\n");
+    putLiteral(sw, "copy(*out, *in)\n");
     return;
   }
-  put(sw, "for i := range *in {\n");
+  putLiteral(sw, "for i := range *in {\n");
   if (isKind(ue, {types::Slice, types::Map, types::Pointer})) {
-    put(sw, "if (*in)[i] != nil {\n");
-    put(sw, "in, out := &(*in)[i], &(*out)[i]\n");
+    putLiteral(sw, "if (*in)[i] != nil {\n");
+    putLiteral(sw, "in, out := &(*in)[i], &(*out)[i]\n");
     generateFor(e, sw);
-    put(sw, "}\n");
+    putLiteral(sw, "}\n");
   } else if (types::IsKind(ue->Kind, types::Interface)) {
     checkInterface(ue, "a slice element", t);
-    put(sw, "if (*in)[i] != nil {\n");
+    putLiteral(sw, "if (*in)[i] != nil {\n");
     put(sw, fmt::Sprintf("(*out)[i] = (*in)[i].DeepCopy%s()\n", ue->Name.Name));
-    put(sw, "}\n");
+    putLiteral(sw, "}\n");
   } else if (types::IsKind(ue->Kind, types::Struct)) {
     checkStructCopy(e, "a slice element", t);
-    put(sw, "(*in)[i].DeepCopyInto(&(*out)[i])\n");
+    putLiteral(sw, "(*in)[i].DeepCopyInto(&(*out)[i])\n");
   } else {
     jotter::Fatalf("Hit an unsupported type %v for %v", ue->String(), t->String());
   }
-  put(sw, "}\n");
+  putLiteral(sw, "}\n");
 }
 
 void genDeepCopy::doStruct(const types::Type* t, generator::SnippetWriter& sw) {
   const types::Type* ut = underlyingType(t);
   if (hasCopyMethod(t)) {
-    put(sw, "*out = in.DeepCopy()\n");
+    putLiteral(sw, "*out = in.DeepCopy()\n");
     return;
   }
-  put(sw, "*out = *in\n");
+  putLiteral(sw, "*out = *in\n");
   for (const types::Member& m : ut->Members) {
     const types::Type* f = m.Type;
     if (!f) jotter::Fatalf("Hit an unsupported type %v.", t->String());
@@ -337,7 +342,7 @@ void genDeepCopy::doStruct(const types::Type* t, generator::SnippetWriter& sw) {
       putNamed(sw, "if in.$.name$ != nil {\n", m.Name);
       putNamed(sw, "in, out := &in.$.name$, &out.$.name$\n", m.Name);
       generateFor(f, sw);
-      put(sw, "}\n");
+      putLiteral(sw, "}\n");
     } else if (types::IsKind(uf->Kind, types::Struct)) {
       if (f->IsAssignable()) {
         putNamed(sw, "out.$.name$ = in.$.name$\n", m.Name);
@@ -350,7 +355,7 @@ void genDeepCopy::doStruct(const types::Type* t, generator::SnippetWriter& sw) {
       putNamed(sw, "if in.$.name$ != nil {\n", m.Name);
       put(sw,
           named(fmt::Sprintf("out.$.name$ = in.$.name$.DeepCopy%s()\n", uf->Name.Name), m.Name));
-      put(sw, "}\n");
+      putLiteral(sw, "}\n");
     } else {
       jotter::Fatalf("Hit an unsupported type %v for %v, from %v", uf->String(), f->String(),
                      t->String());
@@ -365,24 +370,24 @@ void genDeepCopy::doPointer(const types::Type* t, generator::SnippetWriter& sw) 
   const types::Type* ue = underlyingType(e);
   if (hasAnyCopyMethod(e)) {
     if (rightPointer(e)) {
-      put(sw, "*out = (*in).DeepCopy()\n");
+      putLiteral(sw, "*out = (*in).DeepCopy()\n");
     } else {
-      put(sw, "x := (*in).DeepCopy()\n");
-      put(sw, "*out = &x\n");
+      putLiteral(sw, "x := (*in).DeepCopy()\n");
+      putLiteral(sw, "*out = &x\n");
     }
   } else if (ue->IsAssignable()) {
     putAround(sw, "*out = new(", rawName(e), ")\n");
-    put(sw, "**out = **in");
+    putLiteral(sw, "**out = **in");
   } else if (isKind(ue, {types::Map, types::Slice, types::Pointer})) {
     putAround(sw, "*out = new(", rawName(e), ")\n");
-    put(sw, "if **in != nil {\n");
-    put(sw, "in, out := *in, *out\n");
+    putLiteral(sw, "if **in != nil {\n");
+    putLiteral(sw, "in, out := *in, *out\n");
     generateFor(ue, sw);
-    put(sw, "}\n");
+    putLiteral(sw, "}\n");
   } else if (types::IsKind(ue->Kind, types::Struct)) {
     checkStructCopy(e, "a pointer target", t);
     putAround(sw, "*out = new(", rawName(e), ")\n");
-    put(sw, "(*in).DeepCopyInto(*out)\n");
+    putLiteral(sw, "(*in).DeepCopyInto(*out)\n");
   } else {
     jotter::Fatalf("Hit an unsupported type %v for %v", ue->String(), t->String());
   }

@@ -155,6 +155,18 @@ std::string outputPackageName(const types::Package& p);
 // snippet writer holds an error.
 void put(generator::SnippetWriter& sw, std::string_view text);
 
+// A snippet without template actions: a literal, checked when compiled.
+struct literalSnippet {
+  std::string_view text;
+  consteval literalSnippet(const char* s) : text(s) {
+    for (char ch : text) {
+      if (ch == '$') throw "a literal snippet holds no \"$\"";
+    }
+  }
+};
+// put for a literal snippet, which goes straight to the writer.
+void putLiteral(generator::SnippetWriter& sw, literalSnippet snippet);
+
 // Deepest chain of nested slices, maps and pointers a body is written for.
 inline constexpr int kMaxCopyDepth = 200;
 
