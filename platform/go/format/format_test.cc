@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sync/pool.h"
+
 namespace {
 
 std::string Gofmt(const std::string& src, bool* ok) {
@@ -125,6 +127,39 @@ TEST(FormatTest, DeepNestingIsRefusedOrPrintedWithoutCrash) {
   src += "\n";
   auto got = format::Source(src);  // must return, either way
   if (got.ok()) EXPECT_NE(got->find("1"), std::string::npos);
+}
+
+// Deep trees of every recursive shape, formatted on a worker thread (whose
+// stack is the default one): each is refused or printed, none crashes.
+TEST(FormatTest, DeepShapesOnAWorkerThread) {
+  struct Shape {
+    const char *open, *middle, *close;
+  } shapes[] = {
+      {"(", "1", ")"},           {"-", "1", ""},
+      {"*", "p", ""},            {"", "a", ".b"},
+      {"", "f", "()"},           {"", "a", "[0]"},
+      {"", "1", " + 1"},         {"[]T{", "", "}"},
+      {"func() { _ = ", "1", " }"}, {"struct{ a ", "int", " }"},
+      {"[", "1", "]int"},        {"map[int]", "int", ""},
+  };
+  gosync::Pool pool(2);
+  for (const Shape& s : shapes) {
+    for (int depth : {300, 700}) {
+      std::string src = "package p\n\nvar x = ";
+      if (std::string(s.open).rfind("struct", 0) == 0 || std::string(s.open) == "[" ||
+          std::string(s.open).rfind("map", 0) == 0)
+        src = "package p\n\nvar x ";
+      for (int i = 0; i < depth; i++) src += s.open;
+      src += s.middle;
+      for (int i = 0; i < depth; i++) src += s.close;
+      src += "\n";
+      bool ok = pool.Submit([&] {
+                      auto got = format::Source(src);
+                      return !got.ok() || got->find(s.middle) != std::string::npos;
+                    }).get();
+      EXPECT_TRUE(ok) << s.open << s.middle << s.close << " x" << depth;
+    }
+  }
 }
 
 // Long operator chains (generated tables) are printed in linear time; the

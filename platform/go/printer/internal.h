@@ -173,6 +173,7 @@ class Printer {
   int depth_ = 0;  // nesting guard
   int max_depth_ = kMaxNesting;
   bool failed_ = false;
+  bool too_deep_ = false;  // the nesting limit was reached, here or in a probe
   Stability* stab_ = nullptr;  // shared with size probes
   bool probe_ = false;         // a size probe: no output marks
   int write_col_ = 0;          // output column where the last text began
@@ -239,7 +240,7 @@ struct Nest {
   Printer* p;
   bool ok;
   explicit Nest(Printer* pr) : p(pr), ok(++pr->depth_ <= pr->max_depth_) {
-    if (!ok) p->failed_ = true;
+    if (!ok) p->failed_ = p->too_deep_ = true;
   }
   ~Nest() { --p->depth_; }
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/go/ast/walk.h"
 #include "platform/go/printer/buildtags.h"
 #include "platform/go/printer/internal.h"
 #include "platform/text/tabwriter/tabwriter.h"
@@ -71,6 +70,7 @@ int Printer::NodeSize(const ast::Node* n, int max_size) {
   sub.depth_ = depth_;
   sub.max_depth_ = max_depth_;
   if (!sub.PrintNode(n)) {
+    too_deep_ = too_deep_ || sub.too_deep_;
     if (sub.depth_ > kMaxNesting || sub.failed_) failed_ = failed_ || depth_ >= kMaxNesting;
     return size;
   }
@@ -244,22 +244,8 @@ void RunWithLargeStack(const std::function<void(bool)>& f) {
   }
 }
 
-// Whether the tree nests deeper than the calling thread's stack is sure to
-// take.
-bool Deep(const ast::File& file) {
-  constexpr int kShallow = 1000;
-  int depth = 0;
-  bool deep = false;
-  ast::Inspect(const_cast<ast::File*>(&file), [&](ast::Node* n) {
-    if (!n) {
-      depth--;
-      return true;
-    }
-    if (++depth > kShallow) deep = true;
-    return !deep;
-  });
-  return deep;
-}
+// The nesting the calling thread's stack is sure to take.
+constexpr int kShallow = 500;
 
 }  // namespace
 
@@ -294,24 +280,24 @@ errors::Result<std::string> Fprint(const ast::File& file, const Lines& lines,
                                    const Config& cfg, bool* stable) {
   errors::Result<std::string> result(errors::Error("go/printer: not run"));
   if (stable) *stable = false;
-  auto run = [&](bool large) {
+  // Returns false when the tree nests deeper than max_depth allows.
+  auto run = [&](int max_depth) {
     std::unordered_map<const ast::Node*, int> sizes;
     Stability stab(stable ? lines.size : -2);
     Printer p(cfg, &lines, &sizes);
     if (stable) p.stab_ = &stab;
-    if (!large) p.max_depth_ = 500;
-    if (!p.PrintFile(file)) {
+    p.max_depth_ = max_depth;
+    if (!p.PrintFile(file) || p.too_deep_) {
       result = errors::Error("go/printer: the syntax tree is nested too deeply or malformed");
-      return;
+      return !p.too_deep_;
     }
     result = p.Finish();
     if (stable) *stable = stab.Holds();
+    return true;
   };
-  if (Deep(file)) {
-    RunWithLargeStack(run);
-  } else {
-    run(true);
-  }
+  // Most trees print on the calling thread; deeper ones again on a thread
+  // with a stack for the deepest the printer accepts.
+  if (!run(kShallow)) RunWithLargeStack([&](bool large) { run(large ? kMaxNesting : kShallow); });
   return result;
 }
 
