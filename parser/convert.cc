@@ -297,6 +297,7 @@ types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
     case gotypes::TypeKind::Struct: {
       auto* s = t->As<gotypes::Struct>();
       out->Kind = types::Struct;
+      out->Members.reserve(out->Members.size() + s->fields.size());
       for (size_t i = 0; i < s->fields.size(); i++) {
         gotypes::Var* f = s->fields[i];
         types::Member m;
