@@ -1,6 +1,7 @@
 #include "platform/go/scanner/scanner.h"
 
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -216,7 +217,7 @@ void Scanner::Error(int offs, std::string_view msg) {
 }
 
 __attribute__((always_inline)) inline void Scanner::SkipWhitespace() {
-  if (ch_ < 0) return;
+  if (uint32_t(ch_) > ' ') return;  // also at the end (-1): nothing to skip
   const char* p = src_.data();
   const size_t n = src_.size();
   size_t i = offset_;
@@ -729,21 +730,33 @@ Token Scanner::Switch4(Token t0, Token t1, char ch2, Token t2, Token t3) {
 }
 
 namespace {
-// The tokens of one byte whatever follows it, and whether a newline after
-// them is a semicolon.
-struct Singles {
+// What an ASCII byte starts: an identifier, a semicolon (a newline that
+// Scan sees), a token of that byte alone whatever follows, or something
+// else. Also the tokens after which a newline is a semicolon, among those
+// Scan returns itself.
+enum Start : uint8_t { kOther, kLetter, kNewline, kSingle };
+struct Starts {
+  uint8_t k[128] = {};
   token::Token tok[128] = {};
-  bool semi[128] = {};
-  constexpr Singles() {
-    tok[int('(')] = token::LPAREN; tok[int(')')] = token::RPAREN;
-    tok[int('[')] = token::LBRACK; tok[int(']')] = token::RBRACK;
-    tok[int('{')] = token::LBRACE; tok[int('}')] = token::RBRACE;
-    tok[int(',')] = token::COMMA; tok[int(';')] = token::SEMICOLON;
-    tok[int('~')] = token::TILDE;
-    semi[int(')')] = semi[int(']')] = semi[int('}')] = true;
+  bool semi_after[token::kNumTokens] = {};
+  constexpr Starts() {
+    for (int c = 'a'; c <= 'z'; c++) k[c] = k[c - 'a' + 'A'] = kLetter;
+    k[int('_')] = kLetter;
+    k[int('\n')] = kNewline;
+    const std::pair<char, token::Token> singles[] = {
+        {'(', token::LPAREN}, {')', token::RPAREN}, {'[', token::LBRACK}, {']', token::RBRACK},
+        {'{', token::LBRACE}, {'}', token::RBRACE}, {',', token::COMMA}, {';', token::SEMICOLON},
+        {'~', token::TILDE}};
+    for (auto [c, t] : singles) {
+      k[int(c)] = kSingle;
+      tok[int(c)] = t;
+    }
+    for (token::Token t : {token::IDENT, token::BREAK, token::CONTINUE, token::FALLTHROUGH,
+                           token::RETURN, token::RPAREN, token::RBRACK, token::RBRACE})
+      semi_after[t] = true;
   }
 };
-constexpr Singles kSingles;
+constexpr Starts kStarts;
 }  // namespace
 
 // Identifiers, keywords and one-byte tokens are scanned here; the other tokens in
@@ -753,28 +766,27 @@ Token Scanner::Scan(token::Pos* pos, std::string_view* lit) {
     SkipWhitespace();
     *pos = base_ + offset_;
     tok_line_ = line_;
-    if (IsLetter(ch_)) {
+    int32_t ch = ch_;
+    int k = ch >= 0 && ch < 0x80 ? kStarts.k[ch] : ch >= 0x80 && token::IsLetter(char32_t(ch)) ? kLetter : kOther;
+    if (k == kLetter) {
       std::string_view id = ScanIdentifier();
       *lit = id;
       Token tok = token::LookupKeyword(id);
-      if (!(mode_ & DontInsertSemis))
-        insert_semi_ = tok == token::IDENT || tok == token::BREAK || tok == token::CONTINUE ||
-                       tok == token::FALLTHROUGH || tok == token::RETURN;
+      if (!(mode_ & DontInsertSemis)) insert_semi_ = kStarts.semi_after[tok];
       return tok;
     }
-    if (ch_ == '\n') {
+    if (k == kNewline) {
       // Only reached with insert_semi_ set.
       Next();
       insert_semi_ = false;
       *lit = "\n";
       return token::SEMICOLON;
     }
-    if (ch_ >= 0 && ch_ < 0x80 && kSingles.tok[ch_] != token::ILLEGAL) {
-      Token tok = kSingles.tok[ch_];
-      bool semi = kSingles.semi[ch_];
+    if (k == kSingle) {
+      Token tok = kStarts.tok[ch];
       *lit = tok == token::SEMICOLON ? std::string_view(";") : std::string_view();
       Next();
-      if (!(mode_ & DontInsertSemis)) insert_semi_ = semi;
+      if (!(mode_ & DontInsertSemis)) insert_semi_ = kStarts.semi_after[tok];
       return tok;
     }
     Token tok = ScanOther(pos, lit);
