@@ -78,10 +78,15 @@ class Resolver {
       for (ast::Stmt* s : body->List) Visit(s, depth + 1);
     Pop();
   }
+  // The children of the nodes being visited, one run per level.
+  std::vector<ast::Node*> kids_;
+
   void VisitChildren(ast::Node* n, int depth) {
-    std::vector<ast::Node*> kids;
-    ast::AppendChildren(n, &kids);
-    for (ast::Node* k : kids) Visit(k, depth + 1);
+    const size_t begin = kids_.size();
+    ast::AppendChildren(n, &kids_);
+    const size_t end = kids_.size();
+    for (size_t i = begin; i < end; i++) Visit(kids_[i], depth + 1);
+    kids_.resize(begin);
   }
 
   void Visit(ast::Node* n, int depth) {

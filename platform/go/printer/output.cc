@@ -808,9 +808,12 @@ std::string Printer::Finish() {
     return out;
   }
   // The tab writer sees the untrimmed text (trailing tabs carry layout);
-  // its output is trimmed.
+  // its output is trimmed. The text goes through in pieces, so that what
+  // it aligns stays small: the writer emits only whole blocks of lines,
+  // so an escaped piece of text is never cut.
+  constexpr size_t kPiece = 16 << 10;
   std::string aligned;
-  aligned.reserve(output_.size() + output_.size() / 4);
+  aligned.reserve(2 * kPiece);
   int minwidth = cfg_.tabwidth;
   char padchar = (cfg_.mode & kUseSpaces) ? ' ' : '\t';
   unsigned flags = tabwriter::kDiscardEmptyColumns;
@@ -819,9 +822,17 @@ std::string Printer::Finish() {
     flags |= tabwriter::kTabIndent;
   }
   tabwriter::Writer tw(&aligned, minwidth, cfg_.tabwidth, 1, padchar, flags);
-  tw.Write(output_);
+  Trimmer trim(&out);
+  std::string_view text = output_;
+  for (size_t i = 0; i < text.size(); i += kPiece) {
+    tw.Write(text.substr(i, kPiece));
+    if (aligned.size() >= kPiece) {
+      trim.Write(aligned);
+      aligned.clear();
+    }
+  }
   tw.Flush();
-  Trimmer(&out).Write(aligned);
+  trim.Write(aligned);
   return out;
 }
 
