@@ -42,6 +42,8 @@ enum class TypeKind : uint8_t {
   Named, TypeParam, Tuple, Union,
 };
 
+// The one-byte (and four-byte) members of a type or an object come first in
+// its class: they share the word that ends with the kind.
 class Type {
  public:
   explicit Type(TypeKind k) : kind_(k) {}
@@ -136,12 +138,12 @@ class Signature : public Type {
  public:
   static constexpr TypeKind kKind = TypeKind::Signature;
   Signature() : Type(kKind) {}
+  bool variadic = false;
   Var* recv = nullptr;
   std::vector<TypeParam*> rparams;  // receiver type parameters
   std::vector<TypeParam*> tparams;
   Tuple* params = nullptr;   // never null once checked
   Tuple* results = nullptr;  // never null once checked
-  bool variadic = false;
 };
 
 class Struct : public Type {
@@ -170,14 +172,14 @@ class Interface : public Type {
  public:
   static constexpr TypeKind kKind = TypeKind::Interface;
   Interface() : Type(kKind) {}
-  std::vector<Func*> methods;    // explicit methods, sorted by Id
-  std::vector<Type*> embeddeds;  // embedded types and unions, in source order
   bool implicit = false;         // constraint written as a bare union or ~T
   bool isComparable = false;     // the predeclared comparable
-  // The complete method set, sorted by Id; filled by Complete.
-  std::vector<Func*> all;
   uint8_t state = 0;  // 0 incomplete, 1 completing, 2 complete
   bool hasTerms = false;  // some embedded element restricts the type set
+  std::vector<Func*> methods;    // explicit methods, sorted by Id
+  std::vector<Type*> embeddeds;  // embedded types and unions, in source order
+  // The complete method set, sorted by Id; filled by Complete.
+  std::vector<Func*> all;
 };
 
 class Named;
@@ -193,6 +195,10 @@ class Named : public Type {
  public:
   static constexpr TypeKind kKind = TypeKind::Named;
   Named() : Type(kKind) {}
+  bool expanded = true;  // instance whose underlying and methods are substituted
+  // Resolution of the underlying type: 0 not started, 1 in progress,
+  // 2 done, 3 type parameters being declared, 4 those refer to the type.
+  uint8_t state = 0;
   TypeName* obj = nullptr;
   Type* underlying = nullptr;  // null while unresolved
   std::vector<TypeParam*> tparams;
@@ -200,10 +206,6 @@ class Named : public Type {
   // Instances: the generic origin and the type arguments.
   Named* origin = nullptr;
   std::vector<Type*> targs;
-  bool expanded = true;  // instance whose underlying and methods are substituted
-  // Resolution of the underlying type: 0 not started, 1 in progress,
-  // 2 done, 3 type parameters being declared, 4 those refer to the type.
-  uint8_t state = 0;
   Resolver* resolver = nullptr;  // set while the underlying is pending
   Arena* arena = nullptr;        // where an instance's expansion lives
   std::vector<Named*> instances;  // of a generic type, made so far
@@ -213,8 +215,8 @@ class TypeParam : public Type {
  public:
   static constexpr TypeKind kKind = TypeKind::TypeParam;
   TypeParam() : Type(kKind) {}
-  TypeName* obj = nullptr;
   int index = 0;
+  TypeName* obj = nullptr;
   Type* bound = nullptr;  // the constraint (an interface, possibly implicit)
 };
 
@@ -231,13 +233,13 @@ enum class BuiltinId : uint8_t {
 class Object {
  public:
   Object(ObjKind k, Package* pkg, std::string_view name, Type* t, token::Pos pos)
-      : kind(k), pkg(pkg), name(name), type(t), pos(pos) {}
+      : pkg(pkg), name(name), type(t), pos(pos), kind(k) {}
   virtual ~Object() = default;
-  ObjKind kind;
   Package* pkg;  // null for predeclared objects
   std::string_view name;
   Type* type;
   token::Pos pos;
+  ObjKind kind;  // last: the one-byte members of the kinds follow it in its word
   bool Exported() const { return token::IsExported(name); }
   // The unique name: exported names as they are, others qualified by path.
   std::string Id() const;
@@ -252,8 +254,8 @@ class PkgName : public Object {
   static constexpr ObjKind kKind = ObjKind::PkgName;
   PkgName(Package* pkg, std::string_view name, Package* imported, token::Pos pos)
       : Object(kKind, pkg, name, nullptr, pos), imported(imported) {}
-  Package* imported;
   bool used = false;
+  Package* imported;
 };
 
 class Const : public Object {

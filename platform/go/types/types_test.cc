@@ -13,6 +13,11 @@
 namespace gotypes {
 namespace {
 
+// The objects made by the thousand keep their one-byte members in the
+// word of the kind.
+static_assert(sizeof(Var) == 64 && sizeof(TypeName) == 56 && sizeof(Signature) == 88 &&
+              sizeof(TypeParam) == 32);
+
 // Checks in-memory packages; imports resolve among them by path.
 struct World {
   token::FileSet fset;
