@@ -301,7 +301,22 @@ List<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing)
   bool tparams = closing == token::RBRACK;
   bool type_sets_ok = tparams;
   Pos pos = name0 ? name0->Pos() : pos_;
-  std::vector<ParamField> list;
+  // The parameters as (name, type) pairs on the scratch stack: nested
+  // lists parsed meanwhile use it above them and leave it as they found it.
+  struct Pairs {
+    std::vector<void*>& v;
+    size_t mark;
+    ~Pairs() { v.resize(mark); }
+    size_t size() const { return (v.size() - mark) / 2; }
+    bool empty() const { return v.size() == mark; }
+    ParamField Get(size_t i) const {
+      return {static_cast<Ident*>(v[mark + 2 * i]), static_cast<Expr*>(v[mark + 2 * i + 1])};
+    }
+    void Set(size_t i, ParamField p) {
+      v[mark + 2 * i] = p.name;
+      v[mark + 2 * i + 1] = p.typ;
+    }
+  } list{scratch_, scratch_.size()};
   int named = 0;  // parameters with both a name and a type
   while (name0 || (tok_ != closing && tok_ != token::EOF_)) {
     ParamField par;
@@ -314,7 +329,8 @@ List<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing)
     name0 = nullptr;
     typ0 = nullptr;
     if (par.name || par.typ) {
-      list.push_back(par);
+      scratch_.push_back(par.name);
+      scratch_.push_back(par.typ);
       if (par.name && par.typ) named++;
     }
     if (!AtComma("parameter list", closing)) break;
@@ -325,11 +341,9 @@ List<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing)
   // Distribute the types over the names.
   if (named == 0) {
     // All unnamed: the "names" are types.
-    for (auto& par : list) {
-      if (par.name) {
-        par.typ = par.name;
-        par.name = nullptr;
-      }
+    for (size_t i = 0; i < list.size(); i++) {
+      ParamField par = list.Get(i);
+      if (par.name) list.Set(i, {nullptr, par.name});
     }
     if (tparams) Error(pos, "all type parameters must be named");
   } else if (named != int(list.size())) {
@@ -338,7 +352,7 @@ List<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing)
     Expr* typ = nullptr;
     Pos missing = pos;
     for (size_t i = list.size(); i-- > 0;) {
-      ParamField& par = list[i];
+      ParamField par = list.Get(i);
       if (par.typ) {
         typ = par.typ;
         if (!par.name) {
@@ -354,6 +368,7 @@ List<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing)
         missing = par.name->Pos();
         par.typ = Bad(par.name->Pos(), pos_);
       }
+      list.Set(i, par);
     }
     if (!ok) {
       if (tparams) Error(missing, "all type parameters must be named");
@@ -361,33 +376,29 @@ List<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing)
     }
   }
 
+  size_t n = list.size();
   Scratch<Field> params(this);
   if (named == 0) {
-    for (auto& par : list) {
+    for (size_t i = 0; i < n; i++) {
       auto* f = N<Field>();
-      f->Type = par.typ;
+      f->Type = list.Get(i).typ;
       params.push(f);
     }
     return params.Done(arena_);
   }
   // Consecutive names with the same type form one field.
-  std::vector<Ident*> names;
-  Expr* typ = nullptr;
-  auto add = [&] {
+  for (size_t i = 0; i < n;) {
+    Expr* typ = list.Get(i).typ;
+    size_t j = i + 1;
+    while (j < n && list.Get(j).typ == typ) j++;
     auto* f = N<Field>();
-    f->Names = List<Ident*>::Make(arena_, names);
+    f->Names.data = arena_.NewArray<Ident*>(j - i);
+    f->Names.len = uint32_t(j - i);
+    for (size_t k = i; k < j; k++) f->Names.data[k - i] = list.Get(k).name;
     f->Type = typ;
     params.push(f);
-    names.clear();
-  };
-  for (auto& par : list) {
-    if (par.typ != typ) {
-      if (!names.empty()) add();
-      typ = par.typ;
-    }
-    names.push_back(par.name);
+    i = j;
   }
-  if (!names.empty()) add();
   return params.Done(arena_);
 }
 

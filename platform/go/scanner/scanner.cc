@@ -1,6 +1,7 @@
 #include "platform/go/scanner/scanner.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #ifdef __SSE2__
@@ -163,9 +164,6 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
                    Keeper keep) {
   file_ = file;
   base_ = file->Base();
-  std::string_view name = file->Name();
-  size_t slash = name.rfind('/');
-  dir_ = slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
   src_ = src;
   err_ = std::move(err);
   mode_ = mode;
@@ -509,8 +507,8 @@ std::string_view Scanner::StripCR(std::string_view b, bool comment) {
       c += ch;
   }
   if (keep_) return keep_(c);
-  kept_.push_back(std::move(c));
-  return kept_.back();
+  kept_.push_back(std::make_unique<std::string>(std::move(c)));
+  return *kept_.back();
 }
 
 std::string_view Scanner::ScanRawString() {
@@ -670,7 +668,13 @@ void Scanner::UpdateLineInfo(int next, int offs, std::string_view text) {
     filename = file_->PositionFor(file_->PosOf(offs), true).Filename;
   } else if (!filename.empty()) {
     filename = path::Clean(filename);
-    if (!path::IsAbs(filename)) filename = path::Join(dir_, filename);
+    if (!path::IsAbs(filename)) {
+      // Relative to the directory of the file, as its name has it.
+      std::string_view name = file_->Name();
+      size_t slash = name.rfind('/');
+      std::string dir = slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
+      filename = path::Join(dir, filename);
+    }
   }
   file_->AddLineColumnInfo(next, std::move(filename), int(line), int(col));
 }

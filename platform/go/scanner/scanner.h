@@ -3,8 +3,8 @@
 #ifndef TWINFORGE_PLATFORM_GO_SCANNER_SCANNER_H_
 #define TWINFORGE_PLATFORM_GO_SCANNER_SCANNER_H_
 
-#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,12 +134,11 @@ class Scanner {
 
   token::File* file_ = nullptr;
   token::Pos base_ = 0;  // file_->Base()
-  std::string dir_;
   std::string_view src_;
   ErrorHandler err_;
   unsigned mode_ = 0;
   Keeper keep_;
-  std::deque<std::string> kept_;
+  std::vector<std::unique_ptr<std::string>> kept_;  // stable texts for the views
 
   int32_t ch_ = ' ';    // current character (-1 at the end)
   int offset_ = 0;      // its offset
