@@ -722,66 +722,66 @@ inline bool Special(char b) {
 }
 
 // Strips Escape bytes and trailing blanks, turns '\f' into '\n' and '\v'
-// into '\t'; text between Escapes passes unchanged.
+// into '\t'; text between Escapes passes unchanged. Runs of blanks are
+// copied once they turn out to be followed by text on their line.
 class Trimmer {
  public:
   explicit Trimmer(std::string* out) : out_(out) {}
   void Write(std::string_view data) {
-    size_t m = 0;
-    for (size_t n = 0; n < data.size(); n++) {
-      char b = data[n];
-      if (b == '\v') b = '\t';
-      switch (state_) {
-        case kSpace:
-          if (b == '\t' || b == ' ') {
-            space_.push_back(b);
-          } else if (b == '\n' || b == '\f') {
-            space_.clear();
-            out_->push_back('\n');
-          } else if (b == tabwriter::kEscape) {
-            out_->append(space_);
-            state_ = kEsc;
-            m = n + 1;
-          } else {
-            out_->append(space_);
-            state_ = kText;
-            m = n;
-          }
+    const size_t size = data.size();
+    size_t n = 0, m = 0;
+    while (n < size) {
+      if (state_ == kSpace) {
+        size_t b = n;
+        while (n < size && IsBlankByte(data[n])) n++;
+        if (n == size) {
+          AppendBlanks(&space_, data.substr(b));
+          return;
+        }
+        char c = data[n];
+        if (c == '\n' || c == '\f') {
+          space_.clear();
+          out_->push_back('\n');
+          n++;
+          continue;
+        }
+        out_->append(space_);
+        space_.clear();
+        AppendBlanks(out_, data.substr(b, n - b));
+        if (c == tabwriter::kEscape) {
+          state_ = kEsc;
+          m = ++n;
+        } else {
+          state_ = kText;
+          m = n;
+        }
+        continue;
+      }
+      if (state_ == kEsc) {
+        const void* e = memchr(data.data() + n, tabwriter::kEscape, size - n);
+        if (!e) {
+          n = size;
           break;
-        case kEsc:
-          if (b != tabwriter::kEscape) {
-            const void* e = memchr(data.data() + n, tabwriter::kEscape, data.size() - n);
-            n = e ? size_t(static_cast<const char*>(e) - data.data()) - 1 : data.size() - 1;
-            break;
-          }
-          if (b == tabwriter::kEscape) {
-            out_->append(data.substr(m, n - m));
-            state_ = kSpace;
-            space_.clear();
-          }
-          break;
-        case kText:
-          if (!Special(b)) {
-            // Skip the rest of the run of ordinary bytes at once.
-            while (n + 1 < data.size() && !Special(data[n + 1])) n++;
-            break;
-          }
-          if (b == '\t' || b == ' ') {
-            out_->append(data.substr(m, n - m));
-            state_ = kSpace;
-            space_.clear();
-            space_.push_back(b);
-          } else if (b == '\n' || b == '\f') {
-            out_->append(data.substr(m, n - m));
-            state_ = kSpace;
-            space_.clear();
-            out_->push_back('\n');
-          } else if (b == tabwriter::kEscape) {
-            out_->append(data.substr(m, n - m));
-            state_ = kEsc;
-            m = n + 1;
-          }
-          break;
+        }
+        n = size_t(static_cast<const char*>(e) - data.data());
+        out_->append(data.substr(m, n - m));
+        state_ = kSpace;
+        n++;
+        continue;
+      }
+      while (n < size && !Special(data[n])) n++;
+      if (n == size) break;
+      char c = data[n];
+      out_->append(data.substr(m, n - m));
+      if (c == tabwriter::kEscape) {
+        state_ = kEsc;
+        m = ++n;
+      } else if (c == '\n' || c == '\f') {
+        out_->push_back('\n');
+        state_ = kSpace;
+        n++;
+      } else {
+        state_ = kSpace;  // the blank starts the next run
       }
     }
     if (state_ != kSpace) {
@@ -792,6 +792,14 @@ class Trimmer {
   }
 
  private:
+  static bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\v'; }
+  static void AppendBlanks(std::string* to, std::string_view blanks) {
+    size_t start = to->size();
+    to->append(blanks);
+    for (size_t i = start; i < to->size(); i++)
+      if ((*to)[i] == '\v') (*to)[i] = '\t';
+  }
+
   enum { kSpace, kEsc, kText } state_ = kSpace;
   std::string space_;
   std::string* out_;
