@@ -130,7 +130,7 @@ void ValueSpecInGroup(Printer* p, const ast::ValueSpec* s, bool keep_type) {
 
 int Printer::BodySize(const ast::BlockStmt* b, int max_size) {
   token::Pos pos1 = b->Pos(), pos2 = b->Rbrace;
-  Rel(pos1, false, pos2, false);
+  if (stab_) Rel(pos1, false, pos2, false);
   if (pos1 != token::NoPos && pos2 != token::NoPos && LineFor(pos1) != LineFor(pos2))
     return max_size + 1;
   if (b->List.size() > 5) return max_size + 1;
@@ -277,7 +277,7 @@ void Printer::DeclList(const ast::List<ast::Decl*>& list) {
       int nlines = kInfinity;
       if (d->Pos() != token::NoPos && d->End() != token::NoPos)
         nlines = LineFor(d->End()) - LineFor(d->Pos()) + 1;
-      Rel(d->Pos(), false, d->End(), true);
+      if (stab_) Rel(d->Pos(), false, d->End(), true);
       Linebreak(LineFor(d->Pos()), min, kIgnore, tok == token::FUNC && nlines > 1);
     }
     Decl(d);

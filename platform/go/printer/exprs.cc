@@ -42,8 +42,8 @@ void Printer::ExprList(token::Pos prev0, ast::Expr* const* list, size_t n, int d
   SrcPos next = PosFor(next0);
   int line = LineFor(list[0]->Pos());
   int end_line = LineFor(list[n - 1]->End());
-  Rel(prev0, false, list[0]->Pos(), false);
-  Rel(list[0]->Pos(), false, list[n - 1]->End(), true);
+  if (stab_) Rel(prev0, false, list[0]->Pos(), false);
+  if (stab_) Rel(list[0]->Pos(), false, list[n - 1]->End(), true);
 
   if (prev.valid() && prev.line == line && line == end_line) {
     for (size_t i = 0; i < n; i++) {
@@ -71,7 +71,7 @@ void Printer::ExprList(token::Pos prev0, ast::Expr* const* list, size_t n, int d
   for (size_t i = 0; i < n; i++) {
     const ast::Expr* x = list[i];
     line = LineFor(x->Pos());
-    Rel(i == 0 ? prev0 : list[i - 1]->Pos(), false, x->Pos(), false);
+    if (stab_) Rel(i == 0 ? prev0 : list[i - 1]->Pos(), false, x->Pos(), false);
     bool use_ff = true;
     int prev_size = size;
     constexpr int kInf = 1000000;
@@ -99,7 +99,7 @@ void Printer::ExprList(token::Pos prev0, ast::Expr* const* list, size_t n, int d
       Tok(token::COMMA);
       bool needs_blank = true;
       if (needs_linebreak) {
-        RelCur(x->Pos());
+        if (stab_) RelCur(x->Pos());
         int nbreaks = Linebreak(line, 0, ws, use_ff || prev_break + 1 < int(i));
         if (nbreaks > 0) {
           ws = kIgnore;
@@ -182,7 +182,7 @@ void Printer::Parameters(const ast::FieldList* fields, int mode) {
       const ast::Field* par = fields->List[i];
       int beg = LineFor(par->Pos());
       int end = LineFor(par->End());
-      Rel(prev_end, prev_is_end, par->Pos(), false);
+      if (stab_) Rel(prev_end, prev_is_end, par->Pos(), false);
       prev_end = par->End();
       prev_is_end = true;
       bool needs_linebreak = 0 < prev_line && prev_line < beg;
@@ -204,10 +204,10 @@ void Printer::Parameters(const ast::FieldList* fields, int mode) {
       prev_line = end;
     }
     int closing = LineFor(fields->Closing);
-    Rel(prev_end, prev_is_end, fields->Closing, false);
+    if (stab_) Rel(prev_end, prev_is_end, fields->Closing, false);
     if (0 < prev_line && prev_line < closing) {
       Tok(token::COMMA);
-      RelCur(fields->Closing);
+      if (stab_) RelCur(fields->Closing);
       Linebreak(closing, 0, kIgnore, true);
     } else if (mode == kTypeTParam && fields->NumFields() == 1 &&
                CombinesWithName(StripParensAlways(fields->List[0]->Type))) {
@@ -259,7 +259,7 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct) {
   bool has_comments = CommentBefore(PosFor(rbrace));
   bool one_line = lbrace != token::NoPos && rbrace != token::NoPos &&
                   LineFor(lbrace) == LineFor(rbrace);
-  Rel(lbrace, false, rbrace, false);
+  if (stab_) Rel(lbrace, false, rbrace, false);
   if (!has_comments && one_line) {
     if (list.empty()) {
       At(lbrace);
@@ -450,7 +450,7 @@ void Printer::BinaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int de
   if (print_blank) W(kBlank);
   int xline = pos_.line;
   int yline = LineFor(x->Y->Pos());
-  RelCur(x->Y->Pos());
+  if (stab_) RelCur(x->Y->Pos());
   At(x->OpPos);
   Tok(x->Op);
   if (xline != yline && xline > 0 && yline > 0) {
@@ -468,7 +468,7 @@ bool Printer::SelectorExpr(const ast::SelectorExpr* x, int depth, bool is_method
   Expr1(x->X, token::HighestPrec, depth);
   Tok(token::PERIOD);
   int line = LineFor(x->Sel->Pos());
-  RelCur(x->Sel->Pos());
+  if (stab_) RelCur(x->Sel->Pos());
   if (pos_.valid() && pos_.line < line) {
     W(kIndent);
     W(kNewline);
@@ -702,7 +702,7 @@ void Printer::Expr1(const ast::Expr* expr, int prec1, int depth) {
         ExprList(x->Lparen, x->Args, depth, 0, x->Ellipsis);
         At(x->Ellipsis);
         Tok(token::ELLIPSIS);
-        Rel(x->Ellipsis, false, x->Rparen, false);
+        if (stab_) Rel(x->Ellipsis, false, x->Rparen, false);
         if (x->Rparen != token::NoPos && LineFor(x->Ellipsis) < LineFor(x->Rparen)) {
           Tok(token::COMMA);
           W(kFormfeed);

@@ -125,7 +125,9 @@ class Printer {
     if (stab_) RelPos(PosFor(a), a_end, PosFor(b), b_end);
   }
   // The current position, and whether it is where the last token ended.
-  void RelCur(token::Pos b) { RelPos(pos_, pos_end_, PosFor(b), false); }
+  void RelCur(token::Pos b) {
+    if (stab_) RelPos(pos_, pos_end_, PosFor(b), false);
+  }
   int LinesFrom(int line) const { return out_.line - line; }
 
   // exprs.cc

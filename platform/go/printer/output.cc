@@ -137,17 +137,18 @@ void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
   output_.append(s);
   int nlines = 0;
   size_t li = 0;
-  // Tokens and short names hold no line breaks; longer text is searched
-  // for them by memchr before it is walked.
-  if ((is_lit || s.size() > 2) && !s.empty() && (std::memchr(s.data(), '\n', s.size()) ||
-                                   std::memchr(s.data(), '\f', s.size()))) {
+  // Tokens and short names hold no line breaks; short text is walked at
+  // once, longer text searched by memchr before it is walked.
+  if ((is_lit || s.size() > 2) &&
+      (s.size() < 64 || std::memchr(s.data(), '\n', s.size()) ||
+       std::memchr(s.data(), '\f', s.size()))) {
     for (size_t i = 0; i < s.size(); i++) {
       if (s[i] == '\n' || s[i] == '\f') {
         nlines++;
         li = i;
-        end_alignment_ = true;
       }
     }
+    if (nlines > 0) end_alignment_ = true;
   }
   pos_.offset += int(s.size());
   if (nlines > 0) {

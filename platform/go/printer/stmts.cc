@@ -144,15 +144,15 @@ bool Printer::IndentList(const ast::List<ast::Expr*>& list) {
   if (list.size() < 2) return false;
   int b = LineFor(list[0]->Pos());
   int e = LineFor(list.back()->End());
-  Rel(list[0]->Pos(), false, list.back()->End(), true);
+  if (stab_) Rel(list[0]->Pos(), false, list.back()->End(), true);
   if (!(0 < b && b < e)) return false;
   int n = 0, line = b;
   token::Pos prev_end = list[0]->Pos();
   bool prev_is_end = false;
   for (const ast::Expr* x : list) {
     int xb = LineFor(x->Pos()), xe = LineFor(x->End());
-    Rel(prev_end, prev_is_end, x->Pos(), false);
-    Rel(x->Pos(), false, x->End(), true);
+    if (stab_) Rel(prev_end, prev_is_end, x->Pos(), false);
+    if (stab_) Rel(x->Pos(), false, x->End(), true);
     prev_end = x->End();
     prev_is_end = true;
     if (line < xb) return true;
