@@ -15,18 +15,6 @@
 
 namespace scanner {
 
-namespace {
-// Whether any of the 8 bytes at p is NUL, non-ASCII, '\n', '\r' or the
-// byte c: comment text is skipped a word at a time up to such a byte.
-inline bool CommentStop8(const char* p, unsigned char c) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  auto zero = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-  return ((w & kHigh) | zero(w) | zero(w ^ (kOnes * '\n')) | zero(w ^ (kOnes * '\r')) |
-          zero(w ^ (kOnes * c))) != 0;
-}
-}  // namespace
 
 using token::Token;
 
@@ -73,7 +61,52 @@ inline unsigned NonIdentBytes16(const char* p) {
   id = _mm_or_si128(id, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
   return unsigned(_mm_movemask_epi8(id)) ^ 0xFFFFu;
 }
+// Bit i set: p[i] ends the plain run of a string ('"', '\\', a control
+// byte or non-ASCII), of a raw string ('`', a control byte or non-ASCII),
+// or of comment text (NUL, non-ASCII, '\n', '\r' or the byte c).
+inline unsigned StringStops16(const char* p, char quote, bool escapes) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Signed, the non-ASCII bytes are below 0x20 too.
+  __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(quote)));
+  if (escapes) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+  return unsigned(_mm_movemask_epi8(stop));
+}
+inline unsigned CommentStops16(const char* p, char c) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  auto eq = [&](char x) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(x)); };
+  __m128i stop = _mm_or_si128(_mm_or_si128(eq(0), eq('\n')), _mm_or_si128(eq('\r'), eq(c)));
+  return unsigned(_mm_movemask_epi8(stop)) | unsigned(_mm_movemask_epi8(v));
+}
 #else
+inline unsigned StringStops16(const char* p, char quote, bool escapes) {
+  unsigned m = 0;
+  for (int k = 0; k < 16; k++) {
+    unsigned char b = p[k];
+    m |= unsigned(b < 0x20 || b >= 0x80 || b == quote || (escapes && b == '\\')) << k;
+  }
+  return m;
+}
+inline unsigned CommentStops16(const char* p, char c) {
+  unsigned m = 0;
+  for (int k = 0; k < 16; k++) {
+    unsigned char b = p[k];
+    m |= unsigned(b == 0 || b >= 0x80 || b == '\n' || b == '\r' || b == c) << k;
+  }
+  return m;
+}
+#endif
+// The first offset from i on at which stops sets a bit, looked for 16
+// bytes at a time; or where fewer than 16 bytes are left.
+template <class F>
+inline size_t Skip16(const char* p, size_t i, size_t n, F stops) {
+  while (i + 16 <= n) {
+    unsigned m = stops(p + i);
+    if (m) return i + unsigned(__builtin_ctz(m));
+    i += 16;
+  }
+  return i;
+}
+#ifndef __SSE2__
 inline unsigned NonBlanks16(const char* p) {
   unsigned m = 0;
   for (int k = 0; k < 16; k++) m |= unsigned(p[k] != ' ' && p[k] != '\t') << k;
@@ -474,7 +507,7 @@ std::string_view Scanner::ScanString() {
   for (;;) {
     // Fast path: plain ASCII up to a quote, backslash or newline.
     if (ch_ >= 0x20 && ch_ < 0x80 && ch_ != '"' && ch_ != '\\') {
-      size_t i = rd_;
+      size_t i = Skip16(src_.data(), rd_, len, [](const char* q) { return StringStops16(q, '"', true); });
       while (i < len) {
         unsigned char b = src_[i];
         if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
@@ -517,7 +550,7 @@ std::string_view Scanner::ScanRawString() {
   const size_t len = src_.size();
   for (;;) {
     if (ch_ >= 0x20 && ch_ < 0x80 && ch_ != '`') {
-      size_t i = rd_;
+      size_t i = Skip16(src_.data(), rd_, len, [](const char* q) { return StringStops16(q, '`', false); });
       while (i < len) {
         unsigned char b = src_[i];
         if (b < 0x20 || b >= 0x80 || b == '`') break;
@@ -551,7 +584,7 @@ std::string_view Scanner::ScanComment() {
     size_t i = rd_;
     for (;;) {
       while (i < len) {
-        while (i + 8 <= len && !CommentStop8(src_.data() + i, '\n')) i += 8;
+        i = Skip16(src_.data(), i, len, [](const char* q) { return CommentStops16(q, '\n'); });
         if (i >= len) break;
         unsigned char b = src_[i];
         if (b == '\n' || b == 0 || b >= 0x80) break;
@@ -570,7 +603,7 @@ std::string_view Scanner::ScanComment() {
     Next();
     for (;;) {
       size_t i = offset_;
-      while (i + 8 <= len && !CommentStop8(src_.data() + i, '*')) i += 8;
+      i = Skip16(src_.data(), i, len, [](const char* q) { return CommentStops16(q, '*'); });
       while (i < len) {
         unsigned char b = src_[i];
         if (b == '*' || b == '\n' || b == '\r' || b == 0 || b >= 0x80) break;

@@ -102,6 +102,26 @@ TEST(Scanner, CommentStopBytesAtEveryOffset) {
   }
 }
 
+// String text is skipped 16 bytes at a time: a byte that ends the fast path
+// (a quote, backslash, control byte or non-ASCII) must be seen at every
+// offset, also past the first 16 bytes.
+TEST(Scanner, StringStopBytesAtEveryOffset) {
+  for (int k = 0; k < 34; k++) {
+    const std::string a(k, 'a'), b(17, 'b');
+    for (std::string stop : {"\\n", "\\\"", "\xC3\xA9", "\t"}) {
+      std::string s = "\"" + a + stop + b + "\"";
+      EXPECT_EQ(Dump(s), "STRING:" + s + " ;(auto)") << k << stop;
+    }
+    for (std::string stop : {"\xC3\xA9", "\t", "\"", "\n", "\\"}) {
+      std::string r = "`" + a + stop + b + "`";
+      EXPECT_EQ(Dump(r), "STRING:" + r + " ;(auto)") << k << stop;
+    }
+    EXPECT_EQ(Dump("`" + a + "\r" + b + "`"), "STRING:`" + a + b + "` ;(auto)") << k;
+    EXPECT_EQ(Dump("\"" + a + "\nx"), "!1:1:string literal not terminated STRING:\"" + a + " ;(auto) IDENT:x ;(auto)") << k;
+    EXPECT_EQ(Dump("\"" + a + b), "!1:1:string literal not terminated STRING:\"" + a + b + " ;(auto)") << k;
+  }
+}
+
 TEST(Scanner, LineDirectives) {
   std::string src =
       "a\n"
