@@ -13,8 +13,8 @@
 //   }
 //
 // From each hinted package the walk follows the imports (and, with tests,
-// the test imports) of every package it locates, locating each
-// speculatively and parsing its files. Whatever the consumer asks for is
+// the test imports) of every package it locates, "unsafe" and "C" aside,
+// locating each speculatively and parsing its GoFiles (and TestGoFiles). Whatever the consumer asks for is
 // the result it would have computed itself: Import answers as
 // Context::Import and Take as the load function. Work the consumer asks
 // for that no worker has started is done on the consumer's thread at once;
