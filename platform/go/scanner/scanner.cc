@@ -319,14 +319,14 @@ __attribute__((always_inline)) inline std::string_view Scanner::ScanIdentifier()
     rd_ = int(i);
     return ScanIdentifierRest(offs);
   }
-  return src_.substr(offs, offset_ - offs);
+  return Text(offs);
 }
 
 // The rest of an identifier from a byte that is not plain ASCII.
 __attribute__((noinline)) std::string_view Scanner::ScanIdentifierRest(int offs) {
   Next();
   while (IsLetter(ch_) || IsDigit(ch_)) Next();
-  return src_.substr(offs, offset_ - offs);
+  return Text(offs);
 }
 
 int Scanner::Digits(int base, int* invalid) {
@@ -377,7 +377,7 @@ Token Scanner::ScanNumber(std::string_view* lit) {
         ch_ = ' ';
         Next();
       }
-      *lit = src_.substr(offs, offset_ - offs);
+      *lit = Text(offs);
       return token::INT;
     }
   }
@@ -428,7 +428,7 @@ Token Scanner::ScanNumber(std::string_view* lit) {
     tok = token::IMAG;
     Next();
   }
-  *lit = src_.substr(offs, offset_ - offs);
+  *lit = Text(offs);
   if (tok == token::INT && invalid >= 0)
     Error(invalid, fmt::Sprintf("invalid digit %q in %s", fmt::Rune{char32_t(src_[invalid])},
                                 LitName(prefix)));
@@ -498,7 +498,7 @@ std::string_view Scanner::ScanRune() {
     if (ch == '\\' && !ScanEscape('\'')) valid = false;
   }
   if (valid && n != 1) Error(offs, "illegal rune literal");
-  return src_.substr(offs, offset_ - offs);
+  return Text(offs);
 }
 
 std::string_view Scanner::ScanString() {
@@ -526,7 +526,7 @@ std::string_view Scanner::ScanString() {
     if (ch == '"') break;
     if (ch == '\\') ScanEscape('"');
   }
-  return src_.substr(offs, offset_ - offs);
+  return Text(offs);
 }
 
 std::string_view Scanner::StripCR(std::string_view b, bool comment) {
@@ -569,7 +569,7 @@ std::string_view Scanner::ScanRawString() {
     if (ch == '`') break;
     if (ch == '\r') has_cr = true;
   }
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  std::string_view lit = Text(offs);
   return has_cr ? StripCR(lit, false) : lit;
 }
 
@@ -626,7 +626,7 @@ std::string_view Scanner::ScanComment() {
     }
     if (next < 0) Error(offs, "comment not terminated");
   }
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  std::string_view lit = Text(offs);
   // A // comment's final '\r' (of "\r\n") is dropped before the text is
   // looked at for a line directive.
   if (num_cr > 0 && lit.size() >= 2 && lit[1] == '/' && lit.back() == '\r') {

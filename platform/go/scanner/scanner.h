@@ -127,6 +127,8 @@ class Scanner {
   bool FindLineEnd();
   void UpdateLineInfo(int next, int offs, std::string_view text);
   std::string_view StripCR(std::string_view s, bool comment);
+  // The source from offs up to the current character (offs <= offset_).
+  std::string_view Text(int offs) const { return std::string_view(src_.data() + offs, size_t(offset_ - offs)); }
   char Peek() const { return rd_ < int(src_.size()) ? src_[rd_] : 0; }
   token::Token Switch2(token::Token t0, token::Token t1);
   token::Token Switch3(token::Token t0, token::Token t1, char ch2, token::Token t2);
