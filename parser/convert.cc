@@ -88,17 +88,23 @@ struct Builder::convertMemo {
   const lineIndex* lastIndex = nullptr;
   // The nodes of an unordered_map stay where they are: a node's address is
   // the key of its shape.
-  std::unordered_map<shape, char, shapeHash> shapes;
+  // A shape's node also holds its entry; entries holds those of the types
+  // keyed by their object.
+  std::unordered_map<shape, types::Type*, shapeHash> shapes;
   std::unordered_map<const void*, types::Type*> entries;
 
   explicit convertMemo(const types::Universe* u) : u(u) {}
 
-  const void* keyOf(gotypes::Type* t, int depth) {
+  void* keyOf(gotypes::Type* t, int depth) {
     if (!t || depth >= kMaxShapeDepth) return t;
     shape s{t->kind(), nullptr, nullptr};
     switch (t->kind()) {
-      case gotypes::TypeKind::Pointer: s.elem = keyOf(t->As<gotypes::Pointer>()->elem, depth + 1); break;
-      case gotypes::TypeKind::Slice: s.elem = keyOf(t->As<gotypes::Slice>()->elem, depth + 1); break;
+      case gotypes::TypeKind::Pointer:
+        s.elem = keyOf(t->As<gotypes::Pointer>()->elem, depth + 1);
+        break;
+      case gotypes::TypeKind::Slice:
+        s.elem = keyOf(t->As<gotypes::Slice>()->elem, depth + 1);
+        break;
       case gotypes::TypeKind::Map: {
         auto* m = t->As<gotypes::Map>();
         s.elem = keyOf(m->elem, depth + 1);
@@ -107,7 +113,14 @@ struct Builder::convertMemo {
       }
       default: return t;
     }
-    return &*shapes.try_emplace(s).first;
+    return &*shapes.try_emplace(s, nullptr).first;
+  }
+
+  // Where the entry of t is kept.
+  types::Type** entryOf(gotypes::Type* t) {
+    void* key = keyOf(t, 0);
+    if (key == t) return &entries[key];
+    return &static_cast<std::pair<const shape, types::Type*>*>(key)->second;
   }
 };
 
@@ -265,7 +278,7 @@ types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
   convertMemo* memo = memo_ && memo_->u == u ? memo_.get() : nullptr;
   types::Type** entry = nullptr;
   if (!useName && memo) {
-    entry = &memo->entries[memo->keyOf(t, 0)];
+    entry = memo->entryOf(t);
     if (*entry && !(*entry)->Kind.empty()) return *entry;
   }
   if (auto* b = t->As<gotypes::Basic>()) {
