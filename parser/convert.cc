@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "parser/gotypes.h"
@@ -59,26 +58,20 @@ constexpr int kMaxShapeDepth = 8;
 }  // namespace
 
 // The entries walkType found for the checker's types in one universe, so
-// that a type met again costs a hash lookup instead of being printed and
-// looked up by its printed form. The checker makes a fresh object for each
-// written pointer, slice or map type; these are keyed by their shape: the
-// kind and the keys of their parts, made unique by interning. Any other type
-// is keyed by its object. Either key fixes the printed form, and so the
-// entry.
+// that a type met again costs a lookup instead of being printed and looked
+// up by its printed form. The checker makes a fresh object for each written
+// pointer, slice or map type; these are keyed by their shape: the kind and
+// the keys of their parts. Any other type is keyed by its object. Either key
+// fixes the printed form, and so the entry. One open-addressed table holds
+// every key with its entry; a shape's own key, used inside the keys of the
+// shapes around it, is its slot's number made odd, which no object's
+// address is.
 struct Builder::convertMemo {
-  struct shape {
-    gotypes::TypeKind kind;
-    const void* elem;
-    const void* key;
-    friend bool operator==(const shape&, const shape&) = default;
-  };
-  struct shapeHash {
-    size_t operator()(const shape& s) const {
-      uint64_t h = uint64_t(s.kind) * 0x9E3779B97F4A7C15ull;
-      h = (h ^ uintptr_t(s.elem)) * 0x9E3779B97F4A7C15ull;
-      h = (h ^ uintptr_t(s.key)) * 0x9E3779B97F4A7C15ull;
-      return size_t(h ^ (h >> 29));
-    }
+  struct slot {
+    uintptr_t kind = 0;  // 0 for a key by object (a free slot has a == 0 too)
+    uintptr_t a = 0;     // the object, or the key of the element
+    uintptr_t b = 0;     // the key of a map's key
+    uint32_t id = 0;     // the number of the key, in order of insertion
   };
 
   const types::Universe* u;
@@ -86,41 +79,80 @@ struct Builder::convertMemo {
   // file); the name views the index's own key.
   std::string_view lastFile;
   const lineIndex* lastIndex = nullptr;
-  // The nodes of an unordered_map stay where they are: a node's address is
-  // the key of its shape.
-  // A shape's node also holds its entry; entries holds those of the types
-  // keyed by their object.
-  std::unordered_map<shape, types::Type*, shapeHash> shapes;
-  std::unordered_map<const void*, types::Type*> entries;
+  std::vector<slot> table;
+  std::vector<types::Type*> entries;  // by the number of the key
 
-  explicit convertMemo(const types::Universe* u) : u(u) {}
+  explicit convertMemo(const types::Universe* u) : u(u), table(1 << 12) {}
 
-  void* keyOf(gotypes::Type* t, int depth) {
-    if (!t || depth >= kMaxShapeDepth) return t;
-    shape s{t->kind(), nullptr, nullptr};
+  static size_t hash(uintptr_t kind, uintptr_t a, uintptr_t b) {
+    uint64_t h = (kind + 1) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ a) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ b) * 0x9E3779B97F4A7C15ull;
+    return size_t(h ^ (h >> 29));
+  }
+
+  // The number of the key, made when new.
+  uint32_t idOf(uintptr_t kind, uintptr_t a, uintptr_t b) {
+    if (2 * (entries.size() + 1) > table.size()) grow();
+    size_t mask = table.size() - 1;
+    for (size_t i = hash(kind, a, b) & mask;; i = (i + 1) & mask) {
+      slot& sl = table[i];
+      if (sl.kind == kind && sl.a == a && sl.b == b && (sl.a || sl.kind)) return sl.id;
+      if (!sl.a && !sl.kind) {
+        sl = slot{kind, a, b, uint32_t(entries.size())};
+        entries.push_back(nullptr);
+        return sl.id;
+      }
+    }
+  }
+
+  void grow() {
+    std::vector<slot> old(table.size() * 2);
+    old.swap(table);
+    size_t mask = table.size() - 1;
+    for (const slot& sl : old) {
+      if (!sl.a && !sl.kind) continue;
+      size_t i = hash(sl.kind, sl.a, sl.b) & mask;
+      while (table[i].a || table[i].kind) i = (i + 1) & mask;
+      table[i] = sl;
+    }
+  }
+
+  // The key of t inside the key of a shape around it.
+  uintptr_t keyOf(gotypes::Type* t, int depth) {
+    uint32_t id = 0;
+    if (!shapeId(t, depth, &id)) return uintptr_t(t);
+    return (uintptr_t(id) << 1) | 1;
+  }
+
+  // Whether t is keyed by its shape, and its number then.
+  bool shapeId(gotypes::Type* t, int depth, uint32_t* id) {
+    if (!t || depth >= kMaxShapeDepth) return false;
+    uintptr_t a = 0, b = 0;
     switch (t->kind()) {
       case gotypes::TypeKind::Pointer:
-        s.elem = keyOf(t->As<gotypes::Pointer>()->elem, depth + 1);
+        a = keyOf(t->As<gotypes::Pointer>()->elem, depth + 1);
         break;
       case gotypes::TypeKind::Slice:
-        s.elem = keyOf(t->As<gotypes::Slice>()->elem, depth + 1);
+        a = keyOf(t->As<gotypes::Slice>()->elem, depth + 1);
         break;
       case gotypes::TypeKind::Map: {
         auto* m = t->As<gotypes::Map>();
-        s.elem = keyOf(m->elem, depth + 1);
-        s.key = keyOf(m->key, depth + 1);
+        a = keyOf(m->elem, depth + 1);
+        b = keyOf(m->key, depth + 1);
         break;
       }
-      default: return t;
+      default: return false;
     }
-    return &*shapes.try_emplace(s, nullptr).first;
+    *id = idOf(uintptr_t(t->kind()) + 1, a, b);
+    return true;
   }
 
-  // Where the entry of t is kept.
+  // Where the entry of t (not null) is kept, until the next key is made.
   types::Type** entryOf(gotypes::Type* t) {
-    void* key = keyOf(t, 0);
-    if (key == t) return &entries[key];
-    return &static_cast<std::pair<const shape, types::Type*>*>(key)->second;
+    uint32_t id = 0;
+    if (!shapeId(t, 0, &id)) id = idOf(0, uintptr_t(t), 0);
+    return &entries[id];
   }
 };
 
