@@ -1,5 +1,7 @@
 #include "platform/text/tabwriter/tabwriter.h"
 
+#include <cstring>
+
 namespace tabwriter {
 
 namespace {
@@ -10,6 +12,16 @@ int RuneCount(std::string_view s) {
   for (unsigned char c : s) n += (c & 0xC0) != 0x80;
   return n;
 }
+
+// The bytes Write must look at.
+struct Specials {
+  bool at[256] = {};
+  constexpr Specials() {
+    for (unsigned char c : {'\t', '\v', '\n', '\f'}) at[c] = true;
+    at[static_cast<unsigned char>(kEscape)] = true;
+  }
+};
+constexpr Specials kSpecial;
 
 }  // namespace
 
@@ -143,17 +155,22 @@ void Writer::Flush() { FlushAll(); }
 
 void Writer::Write(std::string_view text) {
   size_t n = 0;
-  for (size_t i = 0; i < text.size(); i++) {
-    char ch = text[i];
+  const size_t size = text.size();
+  for (size_t i = 0; i < size; i++) {
     if (in_escape_) {
-      if (ch == kEscape) {
-        size_t j = (flags_ & kStripEscape) ? i : i + 1;
-        Append(text.substr(n, j - n));
-        n = i + 1;
-        EndEscape();
-      }
+      const void* e = std::memchr(text.data() + i, kEscape, size - i);
+      if (!e) break;
+      i = size_t(static_cast<const char*>(e) - text.data());
+      size_t j = (flags_ & kStripEscape) ? i : i + 1;
+      Append(text.substr(n, j - n));
+      n = i + 1;
+      EndEscape();
       continue;
     }
+    // Ordinary bytes are only counted into the cell later.
+    while (i < size && !kSpecial.at[static_cast<unsigned char>(text[i])]) i++;
+    if (i == size) break;
+    char ch = text[i];
     switch (ch) {
       case '\t': case '\v': case '\n': case '\f': {
         Append(text.substr(n, i - n));
