@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +222,12 @@ packages::Prefetcher* Builder::prefetcher() {
   cfg.mode = build::ImportComment;
   if (cwd.ok()) cfg.importDir = *cwd;  // every import is looked up from here
   cfg.tests = IncludeTestFiles;
+  // What earlier loads located is not walked again, so that adding many
+  // directories one after another stays linear in their number.
+  auto known = std::make_shared<std::unordered_set<std::string>>();
+  known->reserve(buildPackages.size());
+  for (const auto& [name, p] : buildPackages) known->insert(name);
+  cfg.known = [known](std::string_view path) { return known->count(std::string(path)) > 0; };
   prefetch_ = std::make_unique<packages::Prefetcher>(std::move(cfg));
   return prefetch_.get();
 }

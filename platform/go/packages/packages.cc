@@ -168,6 +168,7 @@ void Prefetcher::expand(const build::Package& p) {
     for (const std::string& imp : imports) {
       // The checker knows "unsafe" itself, and "C" names no package.
       if (imp == "unsafe" || imp == "C") continue;
+      if (cfg_.known && cfg_.known(imp)) continue;
       queueLocate(imp, from);
     }
   };

@@ -80,6 +80,10 @@ struct Config {
   // directory of the importing package.
   std::string importDir;
   bool tests = false;  // parse in-package test files too, and follow their imports
+  // Import paths the consumer has loaded already: the walk neither locates
+  // nor follows them. Called on the workers, so it may only read what does
+  // not change while the Prefetcher lives. Null: nothing is known.
+  std::function<bool(std::string_view importPath)> known;
 };
 
 class Prefetcher {
