@@ -64,6 +64,12 @@ errors::Result<std::shared_ptr<BuilderLoader>> MakeBuilder(const GeneratorArgs& 
   auto b = parser::New();
   b->IncludeTestFiles = a.IncludeTestFiles;
   b->AddBuildTags({a.GeneratedBuildTag});
+  // The inputs are read and parsed ahead, all at once, while each is checked.
+  struct Loads {
+    parser::Builder* b;
+    ~Loads() { b->EndLoads(); }
+  } loads{b.get()};
+  b->BeginLoads(a.InputDirs);
   for (const std::string& d : a.InputDirs) {
     errors::Error err;
     if (d.size() >= 4 && d.ends_with("/...")) {

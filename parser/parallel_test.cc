@@ -56,19 +56,23 @@ struct Outcome {
 class ParallelTest : public GopathFixture {
  protected:
   // Loads each path (a path ending in "/..." recursively) with the given
-  // workers, tracing everything.
-  Outcome Load(int workers, const std::vector<std::string>& paths, bool tests = false) {
+  // workers, tracing everything; with batch, all of them inside one
+  // BeginLoads/EndLoads.
+  Outcome Load(int workers, const std::vector<std::string>& paths, bool tests = false,
+               bool batch = false) {
     Outcome r;
     auto b = New();
     b->Workers = workers;
     b->IncludeTestFiles = tests;
     SetVerbosity("6");
     testing::internal::CaptureStderr();
+    if (batch) b->BeginLoads(paths);
     for (const std::string& p : paths) {
       errors::Error err = p.ends_with("/...") ? b->AddDirRecursive(p.substr(0, p.size() - 4))
                                               : b->AddDir(p);
       r.errors += p + ": " + (err ? err.Message() : "ok") + "\n";
     }
+    if (batch) b->EndLoads();
     auto u = b->FindTypes();
     // The time and the thread of each trace differ from run to run.
     static const std::regex header(R"(^([IWEF])\d{4} [0-9:.]+ +\d+ )", std::regex::multiline);
@@ -82,9 +86,10 @@ class ParallelTest : public GopathFixture {
 
   void ExpectSameAsInTurn(const std::vector<std::string>& paths, bool tests = false) {
     Outcome want = Load(0, paths, tests);
-    for (int workers : {1, 8, -1}) {
-      SCOPED_TRACE(workers);
-      Outcome got = Load(workers, paths, tests);
+    for (auto [workers, batch] : {std::pair{1, false}, {8, false}, {-1, false}, {0, true},
+                                  {8, true}, {-1, true}}) {
+      SCOPED_TRACE(testing::Message() << workers << (batch ? " workers, in one batch" : " workers"));
+      Outcome got = Load(workers, paths, tests, batch);
       EXPECT_EQ(got.errors, want.errors);
       EXPECT_EQ(got.universe, want.universe);
       EXPECT_EQ(got.requested, want.requested);

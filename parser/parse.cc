@@ -210,6 +210,20 @@ struct Builder::loadSession {
   loadSession& operator=(const loadSession&) = delete;
 };
 
+void Builder::BeginLoads(const std::vector<std::string>& dirs) {
+  sessions_++;
+  auto cwd = workingDirectory();
+  if (!cwd.ok()) return;
+  for (const std::string& dir : dirs) {
+    if (dir.ends_with("/...") || buildPackage(dir)) continue;
+    prefetcher()->Hint(dir, *cwd);
+  }
+}
+
+void Builder::EndLoads() {
+  if (sessions_ > 0 && --sessions_ == 0) prefetch_.reset();
+}
+
 packages::Prefetcher* Builder::prefetcher() {
   if (prefetch_) return prefetch_.get();
   auto cwd = workingDirectory();

@@ -103,6 +103,12 @@ class Builder {
   // Loads dir and every directory below it as requested by the user;
   // failures below the root are only warnings.
   errors::Error AddDirRecursive(const std::string& dir);
+  // Between BeginLoads and EndLoads the packages named by dirs, and what
+  // they import, are located and parsed ahead of the AddDir calls that load
+  // them: one walk for all of them instead of one per call. A file changed
+  // in between may be seen as it was at its first reading. Calls nest.
+  void BeginLoads(const std::vector<std::string>& dirs);
+  void EndLoads();
   // Adds one in-memory file to the package keyed pkg and checks it.
   errors::Error AddFileForTest(const std::string& pkg, const std::string& path,
                                std::string src);
