@@ -1,4 +1,8 @@
 // twinforge: writes deep-copy methods for the Go packages that opt in.
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 #include "args/args.h"
 #include "cmd/twinforge/args/args.h"
 #include "examples/twinforge/generators/deepcopy.h"
@@ -7,7 +11,22 @@
 #include "platform/flag/flag.h"
 #include "platform/path/path.h"
 
+namespace {
+
+// The workers that format files each build and drop a syntax tree per
+// file; memory kept by the allocator between files, instead of mapped and
+// returned to the system each time, saves a page fault per page touched.
+void TuneAllocator() {
+#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  TuneAllocator();
   jotter::InitFlags();
   auto [genericArgs, customArgs] = cmdargs::NewDefaults();
   genericArgs->GoHeaderFilePath = path::Join(args::DefaultSourceTree(), util::BoilerplatePath());
