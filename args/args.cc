@@ -82,6 +82,13 @@ errors::Result<std::shared_ptr<BuilderLoader>> MakeBuilder(const GeneratorArgs& 
   return std::make_shared<BuilderLoader>(std::move(b));
 }
 
+// What runs keep for the end of the process; never destroyed, so that
+// exiting does not take it apart either.
+std::vector<std::shared_ptr<void>>& KeptUntilExit() {
+  static auto* kept = new std::vector<std::shared_ptr<void>>();
+  return *kept;
+}
+
 }  // namespace
 
 std::string_view FrameworkModulePath() { return TF_FRAMEWORK_MODULE_PATH; }
@@ -191,12 +198,16 @@ errors::Error GeneratorArgs::Execute(const namer::NameSystems& nameSystems,
   if (!b.ok()) return fmt::Errorf("Failed making a parser: %v", b.error());
   (*b)->builder()->IncludeTestFiles = IncludeTestFiles;
   std::shared_ptr<generator::Loader> loader = *b;
+  if (KeepUntilExit) KeptUntilExit().push_back(loader);
   auto c = generator::NewContext(loader, nameSystems, outputOrderName);
   if (!c.ok()) return fmt::Errorf("Failed making a context: %v", c.error());
-  generator::Context* ctx = c->get();
+  std::shared_ptr<generator::Context> ctx = std::move(*c);
+  if (KeepUntilExit) KeptUntilExit().push_back(ctx);
   ctx->Verify = VerifyOnly;
-  generator::Packages packages = pkgs ? pkgs(ctx, this) : generator::Packages{};
-  if (errors::Error err = ctx->ExecutePackages(OutputBase, packages)) {
+  auto packages = std::make_shared<generator::Packages>();
+  if (pkgs) *packages = pkgs(ctx.get(), this);
+  if (KeepUntilExit) KeptUntilExit().push_back(packages);
+  if (errors::Error err = ctx->ExecutePackages(OutputBase, *packages)) {
     return fmt::Errorf("Failed executing generator: %v", err);
   }
   return {};

@@ -54,6 +54,11 @@ class GeneratorArgs {
   std::string GeneratedBuildTag;
   // The concrete generator's own settings; the framework only carries them.
   std::any CustomArgs;
+  // When set, what Execute loaded and made (syntax trees, checked packages,
+  // the universe, the generators) is left for the end of the process to
+  // reclaim instead of being taken apart before Execute returns: for a
+  // command that exits right after. Not a flag.
+  bool KeepUntilExit = false;
 
   // Execute then neither registers the flags nor parses the command line.
   GeneratorArgs& WithoutDefaultFlagParsing();

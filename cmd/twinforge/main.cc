@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
 
   if (errors::Error err = cmdargs::Validate(*genericArgs)) jotter::Fatalf("Error: %v", err);
 
+  genericArgs->KeepUntilExit = true;  // the process ends right after
+
   if (errors::Error err =
           genericArgs->Execute(generators::NameSystems(), "public", generators::Packages)) {
     jotter::Fatalf("Error: %v", err);
