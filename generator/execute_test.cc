@@ -23,14 +23,10 @@ namespace generator {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ByName;
 using testing::FakeLoader;
 using testing::RecordingGen;
 
-// Names a type by its name, as a canonical system would.
-class ByName : public namer::Namer {
- public:
-  std::string Name(const types::Type* t) override { return t->Name.Name; }
-};
 
 // A stand-in formatter: the text unchanged, or a syntax error for "!!".
 errors::Result<std::string> FakeFormat(std::string_view src) {

@@ -22,13 +22,10 @@ namespace generator {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ByName;
 using testing::FakeLoader;
 using testing::RecordingGen;
 
-class ByName : public namer::Namer {
- public:
-  std::string Name(const types::Type* t) override { return t->Name.Name; }
-};
 
 std::unique_ptr<Context> NewTestContext(std::shared_ptr<Loader> loader = nullptr) {
   if (!loader) {

@@ -15,6 +15,12 @@
 namespace generator {
 namespace testing {
 
+// Names a type by its name, as a canonical system would.
+class ByName : public namer::Namer {
+ public:
+  std::string Name(const types::Type* t) override { return t->Name.Name; }
+};
+
 // A loader whose universe is built by fill; AddDirTo adds a package of one
 // struct type "T" to the universe, or fails for paths that begin with "bad".
 class FakeLoader : public Loader {
