@@ -264,7 +264,7 @@ errors::Error Builder::findTypesIn(const importPathString& pkgPath, types::Unive
 }
 
 const ast::CommentGroup* Builder::priorCommentLines(token::Pos pos, int64_t n) const {
-  token::Position p = fset.PositionOf(pos);
+  token::FileLine p = fset.FileLineFor(pos, true);
   return commentGroupAt(fileLine{p.Filename, p.Line - n});
 }
 

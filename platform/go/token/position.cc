@@ -139,6 +139,25 @@ Position File::PositionFor(Pos p, bool adjusted) const {
   return pos;
 }
 
+FileLine File::FileLineFor(Pos p, bool adjusted) const {
+  FileLine out;
+  if (p == NoPos || p < base_ || p > base_ + size_) return out;
+  int offset = int(p - base_);
+  std::lock_guard<std::mutex> l(mu_);
+  out.Filename = name_;
+  auto ident = [](int v) { return v; };
+  int i = SearchLast(lines_, offset, ident);
+  if (i >= 0) out.Line = i + 1;
+  if (!adjusted || infos_.empty()) return out;
+  int k = SearchLast(infos_, offset, [](const LineInfo& li) { return li.Offset; });
+  if (k < 0) return out;
+  const LineInfo& alt = infos_[k];
+  out.Filename = alt.Filename;
+  int j = SearchLast(lines_, alt.Offset, ident);
+  if (j >= 0) out.Line = alt.Line + out.Line - (j + 1);
+  return out;
+}
+
 Pos FileSet::Base() const {
   std::lock_guard<std::mutex> l(mu_);
   return base_;
@@ -171,6 +190,12 @@ Position FileSet::PositionFor(Pos p, bool adjusted) const {
   File* f = FileOf(p);
   if (!f) return Position{};
   return f->PositionFor(p, adjusted);
+}
+
+FileLine FileSet::FileLineFor(Pos p, bool adjusted) const {
+  File* f = FileOf(p);
+  if (!f) return FileLine{};
+  return f->FileLineFor(p, adjusted);
 }
 
 }  // namespace token

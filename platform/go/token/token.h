@@ -192,6 +192,12 @@ struct LineInfo {
 
 class FileSet;
 
+// The file name and line of a position, the name viewed, not copied.
+struct FileLine {
+  std::string_view Filename;
+  int Line = 0;
+};
+
 // One file of a FileSet: its name, base, size and line table. The line
 // table is filled by the scanner (AddLine) or at once (SetLines).
 class File {
@@ -227,6 +233,9 @@ class File {
   int Line(Pos p) const { return PositionFor(p, false).Line; }
   Position PositionFor(Pos p, bool adjusted) const;
   Position PositionOf(Pos p) const { return PositionFor(p, true); }
+  // The file name and line of PositionFor(p, adjusted), without copying the
+  // name: the view stays valid until a line directive is added to the file.
+  FileLine FileLineFor(Pos p, bool adjusted) const;
 
  private:
   friend class FileSet;
@@ -258,6 +267,8 @@ class FileSet {
   // p as a Position, with line directives applied when adjusted.
   Position PositionFor(Pos p, bool adjusted) const;
   Position PositionOf(Pos p) const { return PositionFor(p, true); }
+  // File::FileLineFor of the file holding p; {"", 0} when there is none.
+  FileLine FileLineFor(Pos p, bool adjusted) const;
   // Calls f for every file in order of base until it returns false.
   template <class F>
   void Iterate(F&& f) const {

@@ -101,6 +101,31 @@ TEST(File, LineDirectives) {
     EXPECT_EQ(f->PositionFor(f->PosOf(c.off), c.adj).String(), c.want) << c.off;
 }
 
+// FileLineFor reports the name and line PositionFor does, at every offset,
+// with and without line directives, and nothing outside the set.
+TEST(FileSet, FileLineForAgreesWithPositionFor) {
+  FileSet fs;
+  File* a = fs.AddFile("a.go", -1, 20);
+  File* b = fs.AddFile("b.go", -1, 9);
+  ASSERT_TRUE(a->SetLines({0, 5, 10, 15}));
+  ASSERT_TRUE(b->SetLines({0, 3}));
+  a->AddLineColumnInfo(5, "gen.y", 100, 0);
+  a->AddLineColumnInfo(12, "z.go", 7, 30);
+  b->AddLineColumnInfo(4, "", 1, 1);
+  for (File* f : {a, b})
+    for (int off = 0; off <= f->Size(); off++)
+      for (bool adj : {false, true}) {
+        Position want = fs.PositionFor(f->PosOf(off), adj);
+        FileLine got = fs.FileLineFor(f->PosOf(off), adj);
+        EXPECT_EQ(got.Filename, want.Filename) << f->Name() << " " << off << " " << adj;
+        EXPECT_EQ(got.Line, want.Line) << f->Name() << " " << off << " " << adj;
+      }
+  for (Pos p : {NoPos, b->PosOf(b->Size()) + 1}) {
+    EXPECT_EQ(fs.FileLineFor(p, true).Filename, "");
+    EXPECT_EQ(fs.FileLineFor(p, true).Line, 0);
+  }
+}
+
 // The line table found 64 bytes at a time agrees with a byte-by-byte walk,
 // with newlines on and around the block edges and at the very end.
 TEST(File, SetLinesForContent) {
