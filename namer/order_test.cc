@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "namer/testing_test.h"
 
 namespace namer {
@@ -49,6 +51,27 @@ TEST(NamerOrderer, ComparesBytes) {
   auto order = Orderer(NewRawNamer("", nullptr)).OrderUniverse(g.u);
   EXPECT_EQ(Names(order), (std::vector<std::string>{"p.1", "p.A", "p.B", "p._", "p.a", "p.b",
                                                      "p.\xc3\xa9"}));
+}
+
+// Names alike in their first eight bytes, a name that is another's start,
+// bytes above 0x7f and a NUL all sort as the bytes do, through the plain
+// name strategy (whose names are borrowed) and through a raw namer.
+TEST(NamerOrderer, SortsLongAndLookalikeNames) {
+  const std::vector<std::string> names = {
+      "abcdefgh1", "abcdefgh",  "abcdefg", "abcdefgh0", "abcdefgz", "\xff",
+      "\x7f\x01", "a",        "ab\xc3\xa9", "abcdefghabcdefgh2", "abcdefghabcdefgh1",
+      std::string("abc\0d", 5), std::string("abc\0", 4), "abc"};
+  testing::Graph g;
+  for (const auto& n : names) g.Named("p", n);
+  std::vector<std::string> want = names;
+  std::sort(want.begin(), want.end());
+  auto strategy = std::make_shared<NameStrategy>();
+  std::vector<std::string> got;
+  for (const auto* t : Orderer(strategy).OrderUniverse(g.u)) got.push_back(strategy->Name(t));
+  EXPECT_EQ(got, want);
+  std::vector<std::string> raw = Names(Orderer(NewRawNamer("", nullptr)).OrderUniverse(g.u));
+  for (auto& n : want) n = "p." + n;
+  EXPECT_EQ(raw, want);
 }
 
 }  // namespace
