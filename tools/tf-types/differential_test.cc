@@ -53,10 +53,13 @@ std::string NormalizeTypes(const std::string& s) {
       i = j;
       continue;
     }
+    // compare() first: only then are the three bytes at i there to look past.
+    bool isAny = s.compare(i, 3, "any") == 0;
     bool after = i == 0 || !word(s[i - 1]) || (i >= 3 && s.compare(i - 3, 3, "...") == 0);
-    bool before = i + 3 == s.size() ||
-                  (!word(s[i + 3]) && (s[i + 3] != ' ' || (i + 4 < s.size() && s[i + 4] == '"')));
-    if (s.compare(i, 3, "any") == 0 && after && before) {
+    bool before = isAny && (i + 3 == s.size() ||
+                            (!word(s[i + 3]) &&
+                             (s[i + 3] != ' ' || (i + 4 < s.size() && s[i + 4] == '"'))));
+    if (isAny && after && before) {
       out += "interface{}";
       i += 2;
       continue;

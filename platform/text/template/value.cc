@@ -41,7 +41,11 @@ void PrintFloat(double f, std::string& out) {
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
   std::string_view sci(buf, size_t(end - buf));
   size_t e = sci.find('e');
-  int exp = std::atoi(sci.data() + e + 1);
+  // The exponent is read within what to_chars wrote, which ends in no NUL.
+  std::string_view expText = sci.substr(e + 1);
+  if (!expText.empty() && expText[0] == '+') expText.remove_prefix(1);
+  int exp = 0;
+  std::from_chars(expText.data(), expText.data() + expText.size(), exp);
   if (exp < -4 || exp >= 6) {
     out.append(sci);
     return;
