@@ -79,6 +79,7 @@ std::vector<std::string> NameStrategy::filterDirs(std::string_view path) const {
 // the end, so that a name using few words looks at no more of the path.
 std::vector<std::string> NameStrategy::lastWords(std::string_view path, size_t n) const {
   std::vector<std::string> words;
+  if (n < 8) words.reserve(n + 1);  // room for the type name PackageTypeName adds
   for (size_t end = path.size(); words.size() < n;) {
     size_t slash = end == 0 ? std::string_view::npos : path.rfind('/', end - 1);
     size_t start = slash == std::string_view::npos ? 0 : slash + 1;
