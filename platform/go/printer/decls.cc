@@ -205,7 +205,8 @@ void Printer::Decl(const ast::Decl* decl) {
         if (n > 0) {
           W(kIndent);
           W(kFormfeed);
-          int line = 0;
+          RecordedLine recorded(this);
+          int& line = recorded.line;
           if (n > 1 && (d->Tok == token::CONST || d->Tok == token::VAR)) {
             std::vector<bool> keep = KeepTypeColumn(d->Specs);
             for (size_t i = 0; i < n; i++) {

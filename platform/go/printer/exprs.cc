@@ -310,7 +310,8 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct) {
   if (has_comments || !list.empty()) W(kFormfeed);
   if (is_struct) {
     Ws sep = list.size() == 1 ? kBlank : kVtab;
-    int line = 0;
+    RecordedLine recorded(this);
+    int& line = recorded.line;
     for (size_t i = 0; i < list.size(); i++) {
       const ast::Field* f = list[i];
       if (i > 0) Linebreak(LineFor(f->Pos()), 1, kIgnore, LinesFrom(line) > 0);
@@ -338,7 +339,8 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct) {
       }
     }
   } else {
-    int line = 0;
+    RecordedLine recorded(this);
+    int& line = recorded.line;
     for (size_t i = 0; i < list.size(); i++) {
       const ast::Field* f = list[i];
       if (i > 0) Linebreak(LineFor(f->Pos()), 1, kIgnore, LinesFrom(line) > 0);

@@ -116,6 +116,9 @@ class Printer {
   bool CommentBefore(SrcPos next) const;
   int CommentSizeBefore(SrcPos next);
   void RecordLine(int* p) { line_ptr_ = p; }
+  void ForgetLine(const int* p) {
+    if (line_ptr_ == p) line_ptr_ = nullptr;
+  }
   // Notes that a decision compares the lines of a and b; each is where a
   // token begins or (with *_end) where one ends.
   void RelPos(SrcPos a, bool a_end, SrcPos b, bool b_end) {
@@ -236,6 +239,19 @@ enum ListMode : int { kCommaTerm = 1, kNoIndent = 2 };
 enum ParamMode : int { kFuncParam, kFuncTParam, kTypeTParam };
 
 const ast::Expr* StripParensAlways(const ast::Expr* x);
+
+// A local of a node printer that the next item printed writes its line
+// into (RecordLine). The printer forgets it when the local goes: after a
+// subtree too deep to print nothing may follow it, and the next item would
+// write into a frame that is gone.
+struct RecordedLine {
+  Printer* p;
+  int line = 0;
+  explicit RecordedLine(Printer* pr) : p(pr) {}
+  ~RecordedLine() { p->ForgetLine(&line); }
+  RecordedLine(const RecordedLine&) = delete;
+  RecordedLine& operator=(const RecordedLine&) = delete;
+};
 
 // RAII nesting guard for recursive node printers.
 struct Nest {

@@ -5,7 +5,8 @@ namespace printer {
 
 void Printer::StmtList(const ast::List<ast::Stmt*>& list, int nindent, bool next_is_rbrace) {
   if (nindent > 0) W(kIndent);
-  int line = 0;
+  RecordedLine recorded(this);
+  int& line = recorded.line;
   size_t i = 0;
   for (const ast::Stmt* s : list) {
     if (s->As<ast::EmptyStmt>()) continue;
