@@ -5,39 +5,18 @@
 // and peak memory of each and their ratios.
 //
 // Usage: bench-types [-n RUNS] [IMPORTPATH]   (default: 5 runs of net/http)
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "bench/common/measure.h"
-
-using bench::Measure;
-using bench::Sample;
+#include "bench/common/closure.h"
 
 int main(int argc, char** argv) {
-  int runs = 5;
-  std::string pkg = "net/http";
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (a == "-n" && i + 1 < argc) runs = std::atoi(argv[++i]);
-    else pkg = a;
-  }
-  std::string ours = std::string(TF_BINARY_DIR) + "/tools/tf-types/tf-types";
-  char tmpl[] = "/tmp/bench-types-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string goBin = GOTYPES_ORACLE;  // built by the build
-  if (chdir(tmpl) != 0) return 1;  // outside any module, as users run it
-  Sample a = Measure({ours, "-q", pkg}, runs);
-  Sample b = Measure({goBin, "-q", pkg}, runs);
-  rmdir(tmpl);
-  if (!a.ok || !b.ok) {
-    std::fprintf(stderr, "bench-types: a run failed (ours %d, go %d)\n", a.ok, b.ok);
-    return 1;
-  }
-  std::printf("closure of %s, best of %d runs\n", pkg.c_str(), runs);
+  bench::ClosureRun r;
+  const std::string ours = std::string(TF_BINARY_DIR) + "/tools/tf-types/tf-types";
+  if (!bench::RunClosure("bench-types", ours, GOTYPES_ORACLE, argc, argv, &r)) return 1;
+  const bench::Sample& a = r.ours;
+  const bench::Sample& b = r.go;
+  std::printf("closure of %s, best of %d runs\n", r.pkg.c_str(), r.runs);
   std::printf("  tf-types:   wall %8.1f ms  cpu %8.1f ms  peak %7ld KB\n", a.seconds * 1e3,
               a.cpuSeconds * 1e3, a.maxRssKB);
   std::printf("  go/types:   wall %8.1f ms  cpu %8.1f ms  peak %7ld KB\n", b.seconds * 1e3,
