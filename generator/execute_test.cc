@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ByName;
 using testing::FakeLoader;
+using testing::Pkg;
 using testing::RecordingGen;
 
 
@@ -55,15 +56,6 @@ struct Fixture {
     ft->Format = FakeFormat;
     ft->Assemble = assembleGolangFile;
     ctx->FileTypes["golang"] = ft;
-  }
-  std::shared_ptr<DefaultPackage> Pkg(const std::string& path,
-                                      std::vector<std::shared_ptr<Generator>> gens) {
-    auto p = std::make_shared<DefaultPackage>();
-    p->PackageName = path::Base(path);
-    p->PackagePath = path;
-    p->HeaderText = "// header of " + path + "\n";
-    p->GeneratorList = std::move(gens);
-    return p;
   }
   std::string File(const std::string& rel) { return Slurp(out + "/" + rel); }
 };
@@ -191,7 +183,7 @@ TEST(GeneratorExecute, SharedFileLayout) {
   g2->consts = {"C = 1"};
   g2->imports = {"b \"x/b\""};
   g2->filter = [](Context* c, const types::Type* t) { return t->Name.Name == "B"; };
-  ASSERT_FALSE(fx.ctx->ExecutePackages(fx.out, {fx.Pkg("x/p", {g1, g2})}));
+  ASSERT_FALSE(fx.ctx->ExecutePackages(fx.out, {Pkg("x/p", {g1, g2})}));
   EXPECT_EQ(fx.File("x/p/out.go"),
             "// header of x/p\npackage p\n\n"
             "import (\n\ta \"x/a\"\n\tb \"x/b\"\n)\n\n"
@@ -206,7 +198,7 @@ TEST(GeneratorExecute, NamersReachOnlyTheirGenerator) {
   Fixture fx("namers");
   auto g = std::make_shared<RecordingGen>("g");
   g->namers = namer::NameSystems{{"raw", std::make_shared<ByName>()}};
-  ASSERT_FALSE(fx.ctx->ExecutePackage(fx.out, *fx.Pkg("p", {g})));
+  ASSERT_FALSE(fx.ctx->ExecutePackage(fx.out, *Pkg("p", {g})));
   ASSERT_NE(g->lastContext, nullptr);
   EXPECT_EQ(fx.ctx->Namers.count("raw"), 0u);
 }
@@ -283,7 +275,7 @@ TEST(GeneratorExecute, TypesOfPackageMatchesFilter) {
 
 TEST(GeneratorExecute, NoGeneratorsMakesDirectoryOnly) {
   Fixture fx("nogen");
-  ASSERT_FALSE(fx.ctx->ExecutePackage(fx.out, *fx.Pkg("a/b", {})));
+  ASSERT_FALSE(fx.ctx->ExecutePackage(fx.out, *Pkg("a/b", {})));
   EXPECT_TRUE(fs::is_directory(fx.out + "/a/b"));
   EXPECT_TRUE(fs::is_empty(fx.out + "/a/b"));
 }
@@ -314,7 +306,7 @@ TEST(GeneratorExecute, PackageStoppingErrors) {
     auto b = std::make_shared<RecordingGen>("two");
     a->filename = b->filename = "f.go";
     c.setup(a.get(), b.get());
-    errors::Error err = fx.ctx->ExecutePackage(fx.out, *fx.Pkg("p", {a, b}));
+    errors::Error err = fx.ctx->ExecutePackage(fx.out, *Pkg("p", {a, b}));
     EXPECT_EQ(err.Message(), c.want);
     EXPECT_FALSE(fs::exists(fx.out + "/p/f.go")) << c.want;
   }
@@ -325,7 +317,7 @@ TEST(GeneratorExecute, GeneratorErrorStopsLaterTypes) {
   auto g = std::make_shared<RecordingGen>("g");
   g->failOn = errors::Error("boom");
   g->failType = "B";
-  EXPECT_EQ(fx.ctx->ExecutePackage(fx.out, *fx.Pkg("p", {g})).Message(), "boom");
+  EXPECT_EQ(fx.ctx->ExecutePackage(fx.out, *Pkg("p", {g})).Message(), "boom");
   EXPECT_EQ(g->seen, (std::vector<std::string>{"A", "B"}));
 }
 
@@ -337,7 +329,7 @@ TEST(GeneratorExecute, FailingPackagesAreCollected) {
   auto good = std::make_shared<RecordingGen>("good");
   auto bad2 = std::make_shared<RecordingGen>("bad2", "!!");  // unformattable
   errors::Error err = fx.ctx->ExecutePackages(
-      fx.out, {fx.Pkg("one", {bad1}), fx.Pkg("two", {good}), fx.Pkg("three", {bad2})});
+      fx.out, {Pkg("one", {bad1}), Pkg("two", {good}), Pkg("three", {bad2})});
   const std::string path3 = fx.out + "/three/bad2.go";
   EXPECT_EQ(err.Message(),
             "some packages had errors:\nfirst failure\nerrors in package \"three\":\n"
@@ -352,7 +344,7 @@ TEST(GeneratorExecute, FormatFailureDoesNotStopOtherFiles) {
   Fixture fx("fmtfail");
   auto bad = std::make_shared<RecordingGen>("bad", "!!");
   auto good = std::make_shared<RecordingGen>("good");
-  errors::Error err = fx.ctx->ExecutePackage(fx.out, *fx.Pkg("p", {bad, good}));
+  errors::Error err = fx.ctx->ExecutePackage(fx.out, *Pkg("p", {bad, good}));
   EXPECT_NE(err.Message().find("errors in package \"p\":\nunable to format file"), std::string::npos)
       << err.Message();
   EXPECT_EQ(fx.File("p/good.go"), "// header of p\npackage p\n\n// good A\n// good B\n");
@@ -375,7 +367,7 @@ TEST(GeneratorExecute, OutputStaysInsideOutputBase) {
     std::string base = fx.out + "/base";
     auto g = std::make_shared<RecordingGen>("g");
     g->filename = c.filename;
-    errors::Error err = fx.ctx->ExecutePackage(base, *fx.Pkg(c.pkgPath, {g}));
+    errors::Error err = fx.ctx->ExecutePackage(base, *Pkg(c.pkgPath, {g}));
     std::string want = c.want.empty() ? "" : fmt::Sprintf(c.want, base);
     EXPECT_EQ(err ? err.Message() : "", want) << c.pkgPath << " " << c.filename;
     EXPECT_FALSE(fs::exists(fx.out + "/evil"));
@@ -384,7 +376,7 @@ TEST(GeneratorExecute, OutputStaysInsideOutputBase) {
   // Relative bases: nothing may climb above ".".
   Fixture fx("contain-rel");
   auto g = std::make_shared<RecordingGen>("g");
-  EXPECT_EQ(fx.ctx->ExecutePackage("./", *fx.Pkg("../up", {g})).Message(),
+  EXPECT_EQ(fx.ctx->ExecutePackage("./", *Pkg("../up", {g})).Message(),
             "package path \"../up\" leads outside the output base \"./\"");
 }
 
@@ -395,9 +387,9 @@ TEST(GeneratorExecute, TracesSelectedByVmodule) {
   Fixture fx("trace");
   auto g = std::make_shared<RecordingGen>("g");
   ::testing::internal::CaptureStderr();
-  errors::Error err = fx.ctx->ExecutePackage(fx.out, *fx.Pkg("p", {g}));
+  errors::Error err = fx.ctx->ExecutePackage(fx.out, *Pkg("p", {g}));
   fx.ctx->Verify = true;
-  errors::Error verr = fx.ctx->ExecutePackage(fx.out, *fx.Pkg("p", {g}));
+  errors::Error verr = fx.ctx->ExecutePackage(fx.out, *Pkg("p", {g}));
   std::string log = ::testing::internal::GetCapturedStderr();
   flag::CommandLine().Set("vmodule", "");
   ASSERT_FALSE(err);
@@ -419,7 +411,7 @@ class VerifyTest : public ::testing::Test {
 
   errors::Error Verify() {
     fx.ctx->Verify = true;
-    return fx.ctx->ExecutePackage(fx.out, *fx.Pkg("p", {gen}));
+    return fx.ctx->ExecutePackage(fx.out, *Pkg("p", {gen}));
   }
   void Put(const std::string& text) {
     fs::create_directories(fx.out + "/p");
@@ -471,7 +463,7 @@ TEST_F(VerifyTest, Differences) {
       tail->filter = [](Context*, const types::Type*) { return false; };
       tail->OptionalBody = c.bodyExtra;
       fx.ctx->Verify = true;
-      errors::Error err = fx.ctx->ExecutePackage(fx.out, *fx.Pkg("p", {gen, tail}));
+      errors::Error err = fx.ctx->ExecutePackage(fx.out, *Pkg("p", {gen, tail}));
       EXPECT_EQ(err.Message(), Diff(c.have, c.want));
       continue;
     }

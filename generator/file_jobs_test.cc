@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ByName;
 using testing::FakeLoader;
+using testing::Pkg;
 using testing::RecordingGen;
 
 
@@ -37,16 +38,6 @@ std::unique_ptr<Context> NewTestContext(std::shared_ptr<Loader> loader = nullptr
   }
   auto c = NewContext(loader, {{"public", std::make_shared<ByName>()}}, "public");
   return std::move(*c);
-}
-
-std::shared_ptr<DefaultPackage> Pkg(const std::string& path,
-                                    std::vector<std::shared_ptr<Generator>> gens) {
-  auto p = std::make_shared<DefaultPackage>();
-  p->PackageName = path::Base(path);
-  p->PackagePath = path;
-  p->HeaderText = "// header of " + path + "\n";
-  p->GeneratorList = std::move(gens);
-  return p;
 }
 
 // Every package i: two generators sharing a file and one of its own; some

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "generator/default_generator.h"
+#include "generator/default_package.h"
 #include "generator/generator.h"
+#include "platform/path/path.h"
 
 namespace generator {
 namespace testing {
@@ -86,6 +88,17 @@ inline std::string TempDir(const std::string& name) {
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   return p.string();
+}
+
+// A package at path whose header names it, running gens.
+inline std::shared_ptr<DefaultPackage> Pkg(const std::string& path,
+                                           std::vector<std::shared_ptr<Generator>> gens) {
+  auto p = std::make_shared<DefaultPackage>();
+  p->PackageName = path::Base(path);
+  p->PackagePath = path;
+  p->HeaderText = "// header of " + path + "\n";
+  p->GeneratorList = std::move(gens);
+  return p;
 }
 
 }  // namespace testing
