@@ -1,32 +1,15 @@
 // twinforge: writes deep-copy methods for the Go packages that opt in.
-#if __has_include(<malloc.h>)
-#include <malloc.h>
-#endif
-
 #include "args/args.h"
 #include "cmd/twinforge/args/args.h"
+#include "cmd/twinforge/memory.h"
 #include "examples/twinforge/generators/deepcopy.h"
 #include "jotter/jotter.h"
 #include "pkg/util/build.h"
 #include "platform/flag/flag.h"
 #include "platform/path/path.h"
 
-namespace {
-
-// The workers that format files each build and drop a syntax tree per
-// file; memory kept by the allocator between files, instead of mapped and
-// returned to the system each time, saves a page fault per page touched.
-void TuneAllocator() {
-#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  TuneAllocator();
+  twinforge::TuneMemory();
   jotter::InitFlags();
   auto [genericArgs, customArgs] = cmdargs::NewDefaults();
   genericArgs->GoHeaderFilePath = path::Join(args::DefaultSourceTree(), util::BoilerplatePath());
