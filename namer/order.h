@@ -19,10 +19,12 @@ class Orderer : public Namer {
   std::string Name(const types::Type* t) override { return inner_ ? inner_->Name(t) : ""; }
 
   // Every type, function and variable of every package of u, sorted
-  // ascending by name (bytes compared; equal names in no fixed order). An
-  // object held under two names appears twice.
+  // ascending by name (bytes compared; equal names as the universe lists
+  // them: by package, then types, functions and variables). An object held
+  // under two names appears twice.
   std::vector<types::Type*> OrderUniverse(const types::Universe& u);
-  // Sorts typeList in place by the same rule.
+  // Sorts typeList in place by the same rule, equal names keeping their
+  // order.
   void OrderTypes(std::vector<types::Type*>& typeList);
 
  private:

@@ -74,5 +74,45 @@ TEST(NamerOrderer, SortsLongAndLookalikeNames) {
   EXPECT_EQ(raw, want);
 }
 
+
+// A list long enough to be named and sorted in shares on workers comes out
+// as a stable sort of its names: names alike far into their bytes, equal
+// names (a function and a type of one name) and an object under two names.
+TEST(NamerOrderer, LongListSortsAsStableSortOfNames) {
+  testing::Graph g;
+  for (int i = 0; i < 12000; i++) {
+    std::string pkg = "example.com/a/b/pkg" + std::to_string(i % 37);
+    std::string name = "TypeWithALongCommonStart" + std::to_string((i * 7919) % 5003);
+    g.Named(pkg, name);
+    if (i % 11 == 0) g.u.Function({pkg, name, ""});
+  }
+  g.Builtin("byte");
+  g.Builtin("uint8");
+  auto strategy = std::make_shared<NameStrategy>();
+  strategy->PrependPackageNames = 1;
+  std::vector<types::Type*> list;
+  for (const auto& [path, p] : g.u.Packages()) {
+    for (const auto& [name, t] : p->Types) list.push_back(t);
+    for (const auto& [name, t] : p->Functions) list.push_back(t);
+    for (const auto& [name, t] : p->Variables) list.push_back(t);
+  }
+  auto reference = std::make_shared<NameStrategy>(*strategy);
+  std::vector<types::Type*> want = list;
+  std::stable_sort(want.begin(), want.end(), [&](const types::Type* a, const types::Type* b) {
+    return reference->Name(a) < reference->Name(b);
+  });
+  ASSERT_GT(list.size(), 10000u);
+  EXPECT_EQ(Orderer(strategy).OrderUniverse(g.u), want);
+  std::vector<types::Type*> again = list;
+  std::reverse(again.begin(), again.end());
+  std::vector<types::Type*> wantReversed = again;
+  std::stable_sort(wantReversed.begin(), wantReversed.end(),
+                   [&](const types::Type* a, const types::Type* b) {
+                     return reference->Name(a) < reference->Name(b);
+                   });
+  Orderer(strategy).OrderTypes(again);
+  EXPECT_EQ(again, wantReversed);
+}
+
 }  // namespace
 }  // namespace namer
