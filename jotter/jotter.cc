@@ -13,6 +13,7 @@
 #include <limits>
 #include <thread>
 
+#include "jotter/capture.h"
 #include "jotter/internal.h"
 
 namespace jotter {
@@ -384,10 +385,41 @@ void internal::fatalp(const std::source_location& loc, const fmt::Arg* args,
 
 // --- routing ---------------------------------------------------------------
 
+namespace {
+
+// The capture that the calling thread's records go to, if any.
+thread_local Capture* holding = nullptr;
+
+}  // namespace
+
+Capture::Hold::Hold(Capture* c) : previous_(holding) { holding = c; }
+
+Capture::Hold::~Hold() { holding = previous_; }
+
+void Capture::Replay() {
+  std::vector<record> list = std::move(records_);
+  records_.clear();
+  fatal_ = false;
+  loggingT& l = logging();
+  for (record& r : list) {
+    std::unique_ptr<buffer> b = l.getBuffer();
+    b->text = std::move(r.text);
+    l.output(r.severity, std::move(b), r.path, r.line);
+  }
+}
+
 void loggingT::output(severity s, std::unique_ptr<buffer> b,
                       std::string_view path, int line) {
   if (s < infoLog) s = infoLog;
   if (s > fatalLog) s = fatalLog;
+  if (Capture* c = holding) {
+    c->records_.push_back(Capture::record{s, std::move(b->text), path, line});
+    putBuffer(std::move(b));
+    if (s != fatalLog) return;
+    c->fatal_ = true;
+    if (c->OnFatal) c->OnFatal();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));  // until the process ends
+  }
   std::unique_lock<std::mutex> lock(mu);
   if (traceLocation.isSet() && traceLocation.match(path, line)) {
     b->text.append(stacks(false));

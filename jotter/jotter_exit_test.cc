@@ -112,6 +112,19 @@ TEST_F(JotterExitTest, FatalWithLogFiles) {
   }
 }
 
+// Records a worker logs into a capture are written when the capture is
+// replayed, in their order; a FATAL one stops the worker there and ends the
+// process when it is replayed.
+TEST_F(JotterExitTest, HeldRecordsReplayInOrder) {
+  Outcome r = Helper({"--skip_headers=true", "held"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "main 2 2 false\nheld 1\nheld 2\nheld in outer\nheld in outer again\nmain after 0\n");
+  r = Helper({"--skip_headers=true", "heldfatal"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "main 1 3 true\nheld 1\nheld 2\nheld boom\n");
+}
+
 TEST_F(JotterExitTest, LogFileErrors) {
   std::string victim = dir_ + "/victim", link = dir_ + "/planted.log";
   { std::ofstream(victim) << "victim\n"; }
