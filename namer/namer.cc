@@ -1,6 +1,7 @@
 #include "namer/namer.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace namer {
 namespace {
@@ -116,6 +117,22 @@ std::string NameStrategy::Stripped(const types::Type* t, int depth) {
 
 std::string NameStrategy::Name(const types::Type* t) { return NameAt(t, 0); }
 
+NameStrategy NameStrategy::Blank() const {
+  NameStrategy c;
+  c.Prefix = Prefix;
+  c.Suffix = Suffix;
+  c.Join = Join;
+  c.IgnoreWords = IgnoreWords;
+  c.PrependPackageNames = PrependPackageNames;
+  return c;
+}
+
+std::shared_ptr<Namer> NameStrategy::Fork() const {
+  // A subclass may name otherwise: only a plain strategy is copied.
+  if (typeid(*this) != typeid(NameStrategy)) return nullptr;
+  return std::make_shared<NameStrategy>(Blank());
+}
+
 const std::string& NameStrategy::NameAt(const types::Type* t, int depth) {
   return Cached(
       Names, open_, stops_, t, depth, [this](const types::Type* x) { return PackageTypeName(x); },
@@ -178,6 +195,11 @@ class rawNamer : public Namer {
       : pkg_(std::move(pkg)), tracker_(std::move(tracker)) {}
 
   std::string Name(const types::Type* t) override { return NameAt(t, 0); }
+  // The tracker is shared state: a namer that has one is not forked.
+  std::shared_ptr<Namer> Fork() const override {
+    if (tracker_) return nullptr;
+    return std::make_shared<rawNamer>(pkg_, nullptr);
+  }
 
  private:
   const std::string& NameAt(const types::Type* t, int depth);

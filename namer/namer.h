@@ -21,6 +21,10 @@ class Namer {
  public:
   virtual ~Namer() = default;
   virtual std::string Name(const types::Type* t) = 0;
+  // A namer that gives the same names with state of its own, for another
+  // thread to use while this one is in use; null when this namer cannot
+  // make one.
+  virtual std::shared_ptr<Namer> Fork() const { return nullptr; }
 };
 
 // Name-system name to namer.
@@ -83,6 +87,9 @@ class NameStrategy : public Namer {
   namer::Names Names;
 
   std::string Name(const types::Type* t) override;
+  std::shared_ptr<Namer> Fork() const override;
+  // A strategy that names as this one does, with an empty cache.
+  NameStrategy Blank() const;
   // Name(t) without the copy; valid until Names changes.
   const std::string& NameRef(const types::Type* t) { return NameAt(t, 0); }
 
@@ -107,6 +114,7 @@ class NameStrategy : public Namer {
 // A namer that writes t as Go source text for code in package pkg; named
 // types of other packages are qualified by the local names of tracker (when
 // given), which learns of every named type the first time it is written.
+// Without a tracker it can be forked.
 std::shared_ptr<Namer> NewRawNamer(std::string pkg, std::shared_ptr<ImportTracker> tracker);
 
 // Whether Go treats name as unexported: empty, or a first byte that ASCII

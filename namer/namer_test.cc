@@ -363,5 +363,36 @@ TEST(NamerIsPrivateGoName, Table) {
   for (const auto& [name, want] : cases) EXPECT_EQ(IsPrivateGoName(name), want) << name;
 }
 
+
+// A fork names as its origin does, with a cache of its own; a namer with
+// shared state (a raw namer's tracker) or a subclass gives none.
+TEST(NamerFork, SameNamesOwnState) {
+  testing::Graph g;
+  types::Type* t = g.Named("example.com/a/b", "T");
+  types::Type* str = g.Builtin("string");
+  types::Type* m = g.Unnamed("map[string]*example.com/a/b.T", types::Map,
+                             g.Unnamed("*example.com/a/b.T", types::Pointer, t), str);
+  auto s = std::make_shared<NameStrategy>();
+  s->Prefix = "Pre";
+  s->PrependPackageNames = 2;
+  s->IgnoreWords["a"] = true;
+  s->Join = [](std::string_view pre, const std::vector<std::string>& parts, std::string_view) {
+    std::string out(pre);
+    for (const auto& p : parts) out += "_" + p;
+    return out;
+  };
+  std::vector<std::shared_ptr<Namer>> origins = {s, NewRawNamer("example.com/a/b", nullptr)};
+  for (const auto& origin : origins) {
+    std::shared_ptr<Namer> fork = origin->Fork();
+    ASSERT_TRUE(fork);
+    for (const types::Type* x : {t, m, str}) EXPECT_EQ(fork->Name(x), origin->Name(x));
+  }
+  EXPECT_EQ(s->Names.size(), 4u);  // the fork filled its own cache
+  EXPECT_EQ(std::static_pointer_cast<NameStrategy>(s->Fork())->Names.size(), 0u);
+  EXPECT_FALSE(NewRawNamer("p", std::make_shared<DefaultImportTracker>())->Fork());
+  struct Sub : NameStrategy {};
+  EXPECT_FALSE(Sub().Fork());
+}
+
 }  // namespace
 }  // namespace namer

@@ -39,18 +39,6 @@ struct sortKey {
 constexpr size_t kSplitAbove = 8192;
 constexpr size_t kMinShare = 2048;
 
-// A strategy that names as s does, with a cache of its own: naming fills
-// the cache, so each thread names with its own copy.
-NameStrategy blankCopy(const NameStrategy& s) {
-  NameStrategy c;
-  c.Prefix = s.Prefix;
-  c.Suffix = s.Suffix;
-  c.Join = s.Join;
-  c.IgnoreWords = s.IgnoreWords;
-  c.PrependPackageNames = s.PrependPackageNames;
-  return c;
-}
-
 // Keys for the types of list in [lo, hi), named by s.
 void keyRange(NameStrategy& s, const std::vector<types::Type*>& list, size_t lo, size_t hi,
               std::vector<sortKey>* keyed) {
@@ -73,7 +61,7 @@ std::vector<sortKey> keyAndSortShared(const NameStrategy& s, const std::vector<t
   shares = std::max<size_t>(shares, 1);
   gosync::Pool pool{int(shares)};
   forks->reserve(shares);
-  for (size_t i = 0; i < shares; ++i) forks->push_back(blankCopy(s));
+  for (size_t i = 0; i < shares; ++i) forks->push_back(s.Blank());
   std::vector<sortKey> keyed(n);
   std::vector<size_t> bounds;
   for (size_t i = 0; i <= shares; ++i) bounds.push_back(n * i / shares);
