@@ -31,6 +31,8 @@ class DefaultPackage : public Package {
   // package of this import path, and the engine takes them from its index
   // of the Order rather than asking Filter type by type.
   std::optional<std::string> TypesOf;
+  // When set, Concurrent returns its result; else false.
+  std::function<bool()> ConcurrentFunc;
 
   bool Filter(Context* c, const types::Type* t) override;
   std::vector<std::shared_ptr<Generator>> Generators(Context* c) override;
@@ -40,6 +42,7 @@ class DefaultPackage : public Package {
   std::optional<std::string> TypesOfPackage() override {
     return FilterFunc ? std::nullopt : TypesOf;
   }
+  bool Concurrent() override { return ConcurrentFunc && ConcurrentFunc(); }
 };
 
 }  // namespace generator

@@ -8,6 +8,7 @@
 #include "generator/error_tracker.h"
 #include "generator/file_io.h"
 #include "generator/file_jobs.h"
+#include "generator/generated.h"
 #include "jotter/jotter.h"
 #include "namer/order.h"
 #include "platform/fmt/fmt.h"
@@ -114,8 +115,12 @@ errors::Error Context::ExecutePackages(std::string_view outDir, const Packages& 
   }
   auto jobs = std::make_shared<FileJobs>(Workers > 0 ? Workers : gosync::Cores());
   jobs_ = jobs;  // the contexts made for the packages share it
-  for (const auto& p : packages) {
-    if (p) executePackage(outDir, *p, jobs.get());
+  if (int workers = concurrentWorkers(packages); workers > 1) {
+    executeConcurrently(outDir, packages, workers, jobs.get());
+  } else {
+    for (const auto& p : packages) {
+      if (p) executePackage(outDir, *p, jobs.get());
+    }
   }
   std::vector<errors::Error> errs;
   for (size_t i = 0; i < jobs->Packages(); i++) {
@@ -144,16 +149,23 @@ void Context::awaitFiles() {
 
 errors::Error Context::generatePackage(std::string_view outDir, const std::string& pkgPath,
                                        Package& p, FileJobs* jobs) {
-  const std::string dir = path::Join(outDir, pkgPath);
+  Generated g;
+  generateFiles(outDir, pkgPath, p, &g);
+  return commitFiles(g, jobs);
+}
+
+void Context::generateFiles(std::string_view outDir, const std::string& pkgPath, Package& p,
+                            Generated* out) {
+  out->dir = path::Join(outDir, pkgPath);
+  const std::string& dir = out->dir;
   jotter::V(2).Infof("Processing package %q, disk location %q", p.Name(), dir);
   if (!Within(outDir, dir)) {
-    return fmt::Errorf("package path %q leads outside the output base %q", pkgPath, outDir);
+    out->err = fmt::Errorf("package path %q leads outside the output base %q", pkgPath, outDir);
+    return;
   }
+  out->inside = true;
   Context packageContext = PackageContext(p);
-  MkdirAll(dir);  // a failure shows when a file is written into it
-
-  std::map<std::string, File> files;
-  std::vector<std::string> fileOrder;
+  std::map<std::string, File>& files = out->files;
   for (const auto& g : p.Generators(&packageContext)) {
     if (!g) continue;
     Context filtered = packageContext.filteredBy([&g](Context* c, const types::Type* t) {
@@ -164,24 +176,28 @@ errors::Error Context::generatePackage(std::string_view outDir, const std::strin
 
     const std::string fileType = g->FileType();
     if (fileType.empty()) {
-      return fmt::Errorf("generator %q must specify a file type", g->Name());
+      out->err = fmt::Errorf("generator %q must specify a file type", g->Name());
+      return;
     }
     const std::string name = g->Filename();
     auto it = files.find(name);
     if (it != files.end()) {
       if (it->second.FileType != fileType) {
-        return fmt::Errorf("file %q already has type %q, but generator %q wants to use type %q",
-                           it->second.Name, it->second.FileType, g->Name(), fileType);
+        out->err =
+            fmt::Errorf("file %q already has type %q, but generator %q wants to use type %q",
+                        it->second.Name, it->second.FileType, g->Name(), fileType);
+        return;
       }
     } else {
       const std::string finalPath = path::Join(dir, name);
       if (!Within(outDir, finalPath) || finalPath == path::Clean(dir) ||
           finalPath == path::Clean(outDir)) {
-        return fmt::Errorf("file %q of generator %q leads outside the output base %q", name,
-                           g->Name(), outDir);
+        out->err = fmt::Errorf("file %q of generator %q leads outside the output base %q", name,
+                               g->Name(), outDir);
+        return;
       }
       it = files.emplace(name, File{}).first;
-      fileOrder.push_back(name);
+      out->fileOrder.push_back(name);
       File& f = it->second;
       f.Name = name;
       f.FileType = fileType;
@@ -191,19 +207,28 @@ errors::Error Context::generatePackage(std::string_view outDir, const std::strin
     File& f = it->second;
     if (errors::Error err = WriteBlock(&f.Vars, g->PackageVars(genContext),
                                        "Package-wide variables from generator %q.", g->Name())) {
-      return err;
+      out->err = err;
+      return;
     }
     if (errors::Error err = WriteBlock(&f.Consts, g->PackageConsts(genContext),
                                        "Package-wide consts from generator %q.", g->Name())) {
-      return err;
+      out->err = err;
+      return;
     }
-    if (errors::Error err = genContext->executeBody(&f.Body, *g)) return err;
+    if (errors::Error err = genContext->executeBody(&f.Body, *g)) {
+      out->err = err;
+      return;
+    }
     for (std::string& line : g->Imports(genContext)) f.Imports.insert(std::move(line));
   }
+}
 
-  for (const std::string& name : fileOrder) {
-    File& f = files.at(name);
-    const std::string finalPath = path::Join(dir, f.Name);
+errors::Error Context::commitFiles(Generated& g, FileJobs* jobs) {
+  if (g.inside) MkdirAll(g.dir);  // a failure shows when a file is written into it
+  if (g.err) return g.err;
+  for (const std::string& name : g.fileOrder) {
+    File& f = g.files.at(name);
+    const std::string finalPath = path::Join(g.dir, f.Name);
     auto ft = FileTypes.find(f.FileType);
     if (ft == FileTypes.end() || !ft->second) {
       return fmt::Errorf("the file type %q registered for file %q does not exist in the context",

@@ -40,14 +40,25 @@ std::unique_ptr<Context> NewTestContext(std::shared_ptr<Loader> loader = nullptr
   return std::move(*c);
 }
 
+// A generator that logs each type it is given.
+class LoggingGen : public RecordingGen {
+ public:
+  using RecordingGen::RecordingGen;
+  errors::Error GenerateType(Context* c, types::Type* t, Writer* w) override {
+    jotter::Infof("%s sees %s", Name(), t->Name.Name);
+    return RecordingGen::GenerateType(c, t, w);
+  }
+};
+
 // Every package i: two generators sharing a file and one of its own; some
 // fail to format, some fail to generate, one has a file of an unknown type
-// after a file that is written.
-Packages ManyPackages() {
+// after a file that is written. With concurrent, all but every fourth
+// package may be generated on workers.
+Packages ManyPackages(bool concurrent = false) {
   Packages pkgs;
   for (int i = 0; i < 24; i++) {
     const std::string n = std::to_string(i);
-    auto a = std::make_shared<RecordingGen>("a" + n);
+    auto a = std::make_shared<LoggingGen>("a" + n);
     a->filename = "shared.go";
     a->imports = {"fmt", "strings", "x \"os\""};
     a->vars = {"V" + n + " = fmt.Sprint(x.Args, " + n + ")"};
@@ -61,7 +72,9 @@ Packages ManyPackages() {
       b->failType = "B";
     }
     if (i == 12) own->fileType = "nosuchtype";
-    pkgs.push_back(Pkg("out/p" + n, {a, b, own}));
+    auto p = Pkg("out/p" + n, {a, b, own});
+    if (concurrent && i % 4 != 2) p->ConcurrentFunc = [] { return true; };
+    pkgs.push_back(p);
   }
   pkgs.push_back(nullptr);
   return pkgs;
@@ -79,14 +92,14 @@ std::string Unbased(std::string s, const std::string& base) {
   return s;
 }
 
-Outcome Execute(int workers, bool verify, const std::string& out) {
+Outcome Execute(int workers, bool verify, const std::string& out, bool concurrent = false) {
   auto ctx = NewTestContext();
   ctx->Workers = workers;
   ctx->Verify = verify;
   jotter::InitFlags();
   EXPECT_FALSE(flag::CommandLine().Set("vmodule", "execute=2"));
   ::testing::internal::CaptureStderr();
-  errors::Error err = ctx->ExecutePackages(out, ManyPackages());
+  errors::Error err = ctx->ExecutePackages(out, ManyPackages(concurrent));
   std::string log = ::testing::internal::GetCapturedStderr();
   flag::CommandLine().Set("vmodule", "");
   Outcome r;
@@ -139,9 +152,16 @@ TEST(GeneratorParallel, SameFilesMessagesAndTracesForAnyWorkerCount) {
   EXPECT_LT(one.log.find("Assembling file \"OUT/out/p0/own0.go\""),
             one.log.find("Processing package \"p1\""));
 
+  EXPECT_LT(one.log.find("a0 sees C"), one.log.find("Assembling file \"OUT/out/p0/"));
+  EXPECT_LT(one.log.find("Assembling file \"OUT/out/p0/own0.go\""), one.log.find("a1 sees A"));
+
   for (int workers : {4, 15}) {
-    const std::string out = testing::TempDir("par-" + std::to_string(workers));
-    ExpectSame(Execute(workers, false, out), one, "workers " + std::to_string(workers));
+    for (bool concurrent : {false, true}) {
+      const std::string what =
+          "workers " + std::to_string(workers) + (concurrent ? ", generated at once" : "");
+      const std::string out = testing::TempDir("par-" + std::to_string(workers));
+      ExpectSame(Execute(workers, false, out, concurrent), one, what);
+    }
   }
 
   // Verification of the same tree, after edits, removals and nothing.
@@ -155,6 +175,7 @@ TEST(GeneratorParallel, SameFilesMessagesAndTracesForAnyWorkerCount) {
             std::string::npos);
   EXPECT_NE(verifyOne.log.find("Verifying file \"OUT/out/p23/own23.go\""), std::string::npos);
   ExpectSame(Execute(8, true, out1), verifyOne, "verify, 8 workers");
+  ExpectSame(Execute(8, true, out1, true), verifyOne, "verify, 8 workers, generated at once");
 }
 
 // A formatter records the threads it ran on.

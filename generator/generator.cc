@@ -1,14 +1,30 @@
 #include "generator/generator.h"
 
+#include "jotter/jotter.h"
+
 namespace generator {
 
+namespace {
+
+// The universe is shared by the packages generated at once: none of them
+// may grow it.
+void barLoading(bool concurrent, std::string_view path) {
+  if (!concurrent) return;
+  jotter::Fatalf("Cannot load package %q while packages are generated at once: "
+                 "a package whose generators load packages must not be concurrent", path);
+}
+
+}  // namespace
+
 errors::Error Context::AddDir(std::string_view path) {
+  barLoading(concurrent_, path);
   if (!builder_) return errors::Error("no loader for this context");
   awaitFiles();
   return builder_->AddDirTo(path, Universe.get());
 }
 
 errors::Result<types::Package*> Context::AddDirectory(std::string_view path) {
+  barLoading(concurrent_, path);
   if (!builder_) return errors::Error("no loader for this context");
   awaitFiles();
   return builder_->AddDirectoryTo(path, Universe.get());
@@ -24,6 +40,7 @@ Context Context::withOrder(std::vector<types::Type*> order) const {
   c.Workers = Workers;
   c.builder_ = builder_;
   c.jobs_ = jobs_;
+  c.concurrent_ = concurrent_;
   c.Order = std::move(order);
   return c;
 }

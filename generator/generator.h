@@ -99,6 +99,13 @@ class Package {
   // an index of the root Order built once per run instead of calling Filter
   // for every type. None (the default): Filter is called for every type.
   virtual std::optional<std::string> TypesOfPackage() { return std::nullopt; }
+  // Whether Generators and the generators it gives may run on a worker
+  // thread beside those of other packages. They must then load no package
+  // and change nothing the packages share: they get name systems of their
+  // own, and what they log is written in package order, as when the
+  // packages run one after another. The output is the same either way.
+  // Asked once per run, when the package is next to start.
+  virtual bool Concurrent() { return false; }
 };
 
 // The output packages, in execution order.
@@ -144,7 +151,8 @@ class Context {
   int Workers = 0;
 
   // Loads the package at path into the shared universe; Inputs and Order
-  // stay as they are. The loader's error comes back unchanged.
+  // stay as they are. The loader's error comes back unchanged. Not for the
+  // generators of a Concurrent package: there it ends the run (FATAL).
   errors::Error AddDir(std::string_view path);
   errors::Result<types::Package*> AddDirectory(std::string_view path);
 
@@ -171,10 +179,29 @@ class Context {
   // ExecutePackage with the package's files handed to jobs; its outcome
   // is composed there once its files are done.
   void executePackage(std::string_view outDir, Package& p, FileJobs* jobs);
+  // What the generators of one package made, before it is handed on.
+  struct Generated;
   // Generation that stops at its first error; the files made before it
   // are in jobs.
   errors::Error generatePackage(std::string_view outDir, const std::string& pkgPath, Package& p,
                                 FileJobs* jobs);
+  // The first half of generatePackage: runs p's generators into *out,
+  // touching neither the disk nor the jobs.
+  void generateFiles(std::string_view outDir, const std::string& pkgPath, Package& p,
+                     Generated* out);
+  // The second half: makes the package's directory and hands its files
+  // to jobs, or gives the error of the generation.
+  errors::Error commitFiles(Generated& g, FileJobs* jobs);
+  // Whether the packages may be generated on workers: there is more than
+  // one and every name system forks. Gives the worker count, else 0.
+  int concurrentWorkers(const Packages& packages) const;
+  // ExecutePackages' loop with the Concurrent packages generated ahead on
+  // workers and handed to jobs in order; the others run here in turn.
+  void executeConcurrently(std::string_view outDir, const Packages& packages, int workers,
+                           FileJobs* jobs);
+  // A copy for a worker: its own forks of the name systems, and loading
+  // barred.
+  Context forWorker() const;
   // Waits until the files handed to jobs_ are written.
   void awaitFiles();
   // The root context filtered by p's Filter, or by its index bucket.
@@ -189,6 +216,8 @@ class Context {
   // The root Order bucketed by package path, kept in order; set only while
   // ExecutePackages runs.
   const std::unordered_map<std::string_view, std::vector<types::Type*>>* byPackage_ = nullptr;
+  // Set in the contexts of packages generated on workers.
+  bool concurrent_ = false;
 };
 
 // The root context of a run: the loader's universe and inputs, the name

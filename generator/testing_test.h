@@ -21,6 +21,7 @@ namespace testing {
 class ByName : public namer::Namer {
  public:
   std::string Name(const types::Type* t) override { return t->Name.Name; }
+  std::shared_ptr<namer::Namer> Fork() const override { return std::make_shared<ByName>(); }
 };
 
 // A loader whose universe is built by fill; AddDirTo adds a package of one

@@ -3,6 +3,7 @@
 // values are copied in blocks that declare their own in and out.
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <unordered_map>
 
 #include "examples/twinforge/generators/deepcopy.h"
@@ -71,8 +72,10 @@ void checkInterface(const types::Type* iface, std::string_view what, const types
 // before any GOPATH entry, and nothing generates methods there.
 bool inGoroot(const std::string& pkgPath) {
   static const std::string root = build::Default().GOROOT;
-  static std::unordered_map<std::string, bool> known;  // generation is single-threaded
+  static std::mutex mu;  // packages may be generated at once
+  static std::unordered_map<std::string, bool> known;
   if (root.empty() || pkgPath.empty()) return false;
+  std::lock_guard<std::mutex> lock(mu);
   auto [it, fresh] = known.try_emplace(pkgPath, false);
   if (fresh) {
     std::error_code ec;

@@ -136,6 +136,18 @@ std::string outputPackageName(const types::Package& p) {
   return std::string(last.substr(0, last.find('.')));
 }
 
+namespace {
+
+// Whether a type of p names interfaces to return copies as.
+bool namesInterfaces(const types::Package& p) {
+  for (const auto& [name, t] : p.Types) {
+    if (!extractInterfacesTag(t).empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 generator::Packages Packages(generator::Context* c, args::GeneratorArgs* arguments) {
   errors::Result<std::string> boilerplate = arguments->LoadGoBoilerplate();
   if (!boilerplate.ok()) jotter::Fatalf("Failed loading boilerplate: %v", boilerplate.error());
@@ -209,6 +221,9 @@ generator::Packages Packages(generator::Context* c, args::GeneratorArgs* argumen
     // Keeps the package's own types; the engine takes them from its index
     // of the order instead of asking type by type.
     p->TypesOf = pkgPath;
+    // Only the interfaces tag makes the generator load packages; without
+    // it, the package may be generated beside the others.
+    p->ConcurrentFunc = [pkg] { return !namesInterfaces(*pkg); };
     packages.push_back(std::move(p));
   }
   return packages;
