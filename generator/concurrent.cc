@@ -53,14 +53,13 @@ void Context::executeConcurrently(std::string_view outDir, const Packages& packa
     std::exception_ptr thrown;  // thrown on this thread at the package's turn
   };
   std::vector<std::shared_ptr<Ahead>> aheads(packages.size());
-  // The pool starts with the first package to run on it.
-  std::unique_ptr<gosync::Pool> pool;
   // However the loop ends, the packages started are waited for before the
-  // pool ends. A worker whose package logged FATAL never returns: the
-  // process ends when this thread writes that record. Should the loop end
-  // before (a formatter threw), the pool is left to the process's end.
+  // workers are left to the jobs. A worker whose package logged FATAL never
+  // returns: the process ends when this thread writes that record. Should
+  // the loop end before (a formatter threw), the workers are left to the
+  // process's end.
   struct End {
-    std::unique_ptr<gosync::Pool>* pool;
+    FileJobs* jobs;
     std::vector<std::shared_ptr<Ahead>>* aheads;
     ~End() {
       bool stuck = false;
@@ -69,16 +68,13 @@ void Context::executeConcurrently(std::string_view outDir, const Packages& packa
         a->ready.wait();
         stuck = stuck || a->log.Fatal();
       }
-      if (stuck) {
-        (void)pool->release();
-      } else {
-        pool->reset();
-      }
+      if (stuck) jobs->Abandon();
     }
-  } end{&pool, &aheads};
+  } end{jobs, &aheads};
 
+  // The packages are generated on the workers that format the files.
+  gosync::Pool* pool = jobs->Workers();
   auto start = [&](size_t i) {
-    if (!pool) pool = std::make_unique<gosync::Pool>(workers);
     Package& p = *packages[i];
     auto a = std::make_shared<Ahead>();
     a->pkgPath = p.Path();
@@ -100,7 +96,7 @@ void Context::executeConcurrently(std::string_view outDir, const Packages& packa
   // Whether the package at next may start: asked once, when it is next.
   std::optional<bool> nextConcurrent;
   for (size_t i = 0; i < packages.size(); i++) {
-    for (; next < packages.size() && next < i + window; next++, nextConcurrent.reset()) {
+    for (; pool && next < packages.size() && next < i + window; next++, nextConcurrent.reset()) {
       if (!packages[next]) continue;
       if (!nextConcurrent) nextConcurrent = packages[next]->Concurrent();
       if (!*nextConcurrent) break;

@@ -80,11 +80,7 @@ void Context::FileJobs::AddDone(errors::Error err) {
 
 void Context::FileJobs::Add(FileJob j, bool formatHere) {
   if (formatHere && !j.formatted) j.formatted = Format(j);
-  if (!pool_ && workers_ > 0) {  // the threads start with the first job
-    pool_ = std::make_unique<gosync::Pool>(workers_);
-    limit_ = 2 * size_t(pool_->Size());
-  }
-  if (!pool_) {
+  if (!Workers()) {
     AddDone(RunFileJob(j));
     return;
   }
@@ -103,6 +99,20 @@ void Context::FileJobs::Add(FileJob j, bool formatHere) {
     Wait(inFlight_.front());
     inFlight_.pop_front();
   }
+}
+
+gosync::Pool* Context::FileJobs::Workers() {
+  if (!pool_ && workers_ > 0) {  // the threads start with the first job
+    pool_ = std::make_unique<gosync::Pool>(workers_);
+    limit_ = 2 * size_t(pool_->Size());
+  }
+  return pool_.get();
+}
+
+void Context::FileJobs::Abandon() {
+  (void)pool_.release();
+  inFlight_.clear();
+  workers_ = 0;
 }
 
 void Context::FileJobs::Wait(Ref r) {

@@ -66,6 +66,12 @@ class Context::FileJobs {
   void Await();
   // Waits for every job and ends the workers; later jobs run as added.
   void Stop();
+  // The workers, started when first needed, for other tasks to share;
+  // null when the jobs run as added.
+  gosync::Pool* Workers();
+  // Leaves the workers to the end of the process, for one of them never
+  // returns; later jobs run as added.
+  void Abandon();
 
  private:
   struct Slot {
