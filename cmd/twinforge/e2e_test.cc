@@ -1,8 +1,14 @@
 // The twinforge binary end to end: fixture GOPATH trees, then gofmt, go vet
 // and go test with a reflection-based checker of the copies.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+
+#include <chrono>
 
 #include "cmd/twinforge/testing_test.h"
+
+extern char** environ;
 
 namespace twinforge_test {
 namespace {
@@ -272,6 +278,68 @@ TEST(TwinforgeRun, VendoredPackage) {
             std::string::npos);
   Result vet = Exec({"go", "vet", "./..."}, root, app);
   EXPECT_EQ(vet.status, 0) << vet.out << vet.err;
+}
+
+// The process is reported gone before its memory is, but nothing of it
+// stays behind: the output pipe ends with it, the files are written, and
+// the status is its own.
+TEST(TwinforgeRun, ExitLeavesNoDescriptorBehind) {
+  std::string root = Scratch("exit");
+  WriteFile(root + "/src/example.com/x/doc.go", "// +cvn:twinforge=package\npackage x\n");
+  WriteFile(root + "/src/example.com/x/x.go", "package x\ntype T struct{ P *int }\n");
+  const std::string gopath = "GOPATH=" + root;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"-i", "example.com/x", "-h", kHeader, "-v", "2"}, 0},
+      {{"-i", "example.com/x", "-h", kHeader, "--verify-only"}, 0},
+      {{"-i", "example.com/x", "-h", root + "/no-such-header"}, 255},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {TWINFORGE_BIN};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {gopath, "GO111MODULE=off", "PATH=" + std::string(getenv("PATH"))};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), c.status) << c.args.back();
+    // Everything written comes, then the end, and soon.
+    std::string text;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) ended = true;
+      if (n > 0) text.append(buf, size_t(n));
+    }
+    close(out[0]);
+    EXPECT_TRUE(ended) << c.args.back() << ": the output pipe is still held open";
+    if (c.status == 0 && c.args.back() == "2") {
+      EXPECT_NE(text.find("Completed successfully."), std::string::npos) << text;
+    }
+  }
+  EXPECT_TRUE(fs::exists(root + "/src/example.com/x/deepcopy_generated.go"));
 }
 
 }  // namespace

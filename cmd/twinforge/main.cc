@@ -33,5 +33,6 @@ int main(int argc, char** argv) {
     jotter::Fatalf("Error: %v", err);
   }
   jotter::V(2).Info("Completed successfully.");
-  return 0;
+  jotter::Flush();
+  twinforge::ExitBeforeTeardown(0);
 }

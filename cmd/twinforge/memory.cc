@@ -4,12 +4,18 @@
 #include <malloc.h>
 #endif
 #if defined(__linux__)
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -58,7 +64,95 @@ void startPrefaulter() {
 void startPrefaulter() {}
 #endif
 
+#if defined(__linux__) && defined(CLONE_VM) && defined(SYS_close_range)
+// The helper's two pipe ends: it tells it has let go of every other
+// descriptor on ready, and waits for the end of the process on gone.
+struct handoff {
+  int ready;
+  int gone;
+  int goneWrite;  // ours; the helper's copy must go, or it would wait on itself
+};
+
+// Closes every descriptor but the two kept (the helper has a table of its
+// own).
+void closeAllBut(int keep1, int keep2) {
+  const unsigned lo = unsigned(keep1 < keep2 ? keep1 : keep2);
+  const unsigned hi = unsigned(keep1 < keep2 ? keep2 : keep1);
+  auto closeRange = [](unsigned first, unsigned last) {
+    return first > last || syscall(SYS_close_range, first, last, 0) == 0;
+  };
+  if ((lo == 0 || closeRange(0, lo - 1)) && (hi == lo + 1 || closeRange(lo + 1, hi - 1)) &&
+      closeRange(hi + 1, ~0U)) {
+    return;
+  }
+  for (int fd = 0; fd < 65536; fd++) {
+    if (fd != keep1 && fd != keep2) syscall(SYS_close, fd);
+  }
+}
+
+// The helper task: plain system calls only, on a stack of its own, in the
+// address space of a process that is ending.
+int helper(void* arg) {
+  const handoff h = *static_cast<const handoff*>(arg);
+  syscall(SYS_close, h.goneWrite);
+  closeAllBut(h.ready, h.gone);
+  char c = 1;
+  syscall(SYS_write, h.ready, &c, 1);
+  syscall(SYS_close, h.ready);
+  // The pipe ends when the last holder of its write end is gone; should
+  // that never come, the helper does not stay for more than a minute.
+  for (int waited = 0; waited < 60; waited++) {
+    pollfd p{h.gone, POLLIN, 0};
+    timespec second{1, 0};
+    long r = syscall(SYS_ppoll, &p, 1, &second, nullptr, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r != 0) break;  // ended, or the poll failed
+  }
+  return 0;  // the task ends; the address space goes with it
+}
+
+// Starts the helper; false when it cannot be.
+bool handOffTeardown() {
+  int ready[2], gone[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return false;
+  if (pipe2(gone, O_CLOEXEC) != 0) {
+    close(ready[0]);
+    close(ready[1]);
+    return false;
+  }
+  constexpr size_t kStack = 64 << 10;
+  void* stack = mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  static handoff h;  // read by the helper, which outlives this frame
+  h = handoff{ready[1], gone[0], gone[1]};
+  int pid = stack == MAP_FAILED
+                ? -1
+                : clone(helper, static_cast<char*>(stack) + kStack, CLONE_VM | CLONE_UNTRACED, &h);
+  close(ready[1]);
+  close(gone[0]);
+  if (pid < 0) {
+    close(ready[0]);
+    close(gone[1]);
+    return false;
+  }
+  // Once it holds nothing of ours, it may outlive us; gone[1] stays open
+  // until the process ends.
+  char c;
+  while (read(ready[0], &c, 1) < 0 && errno == EINTR) {
+  }
+  close(ready[0]);
+  return true;
+}
+#else
+bool handOffTeardown() { return false; }
+#endif
+
 }  // namespace
+
+void ExitBeforeTeardown(int status) {
+  std::fflush(nullptr);
+  (void)handOffTeardown();
+  std::_Exit(status);
+}
 
 void TuneMemory() {
   tuneAllocator();
