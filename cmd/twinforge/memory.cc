@@ -64,7 +64,10 @@ void startPrefaulter() {
 void startPrefaulter() {}
 #endif
 
-#if defined(__linux__) && defined(CLONE_VM) && defined(SYS_close_range)
+// Sanitizers keep state per thread that the helper, being no thread of
+// theirs, lacks: their builds end the plain way.
+#if defined(__linux__) && defined(CLONE_VM) && defined(SYS_close_range) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 // The helper's two pipe ends: it tells it has let go of every other
 // descriptor on ready, and waits for the end of the process on gone.
 struct handoff {
