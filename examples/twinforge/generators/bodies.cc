@@ -3,7 +3,6 @@
 // values are copied in blocks that declare their own in and out.
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <unordered_map>
 
 #include "examples/twinforge/generators/deepcopy.h"
@@ -66,22 +65,6 @@ void checkInterface(const types::Type* iface, std::string_view what, const types
     jotter::Fatalf("DeepCopy of %s of %v is unsupported: interface %v has no method %s.", what,
                    from->String(), iface->String(), method);
   }
-}
-
-// Whether a package is one of the Go root's: the Go tree is searched
-// before any GOPATH entry, and nothing generates methods there.
-bool inGoroot(const std::string& pkgPath) {
-  static const std::string root = build::Default().GOROOT;
-  static std::mutex mu;  // packages may be generated at once
-  static std::unordered_map<std::string, bool> known;
-  if (root.empty() || pkgPath.empty()) return false;
-  std::lock_guard<std::mutex> lock(mu);
-  auto [it, fresh] = known.try_emplace(pkgPath, false);
-  if (fresh) {
-    std::error_code ec;
-    it->second = std::filesystem::is_directory(root + "/src/" + pkgPath, ec);
-  }
-  return it->second;
 }
 
 // text with every "$.name$" made name: the member snippets' one action,
@@ -154,6 +137,20 @@ void putAround(generator::SnippetWriter& sw, std::string_view before, const std:
 }
 
 }  // namespace
+
+// The Go tree is searched before any GOPATH entry, and nothing generates
+// methods there. Each generator keeps its own answers, so that packages
+// generated at once share nothing.
+bool genDeepCopy::inGoroot(const std::string& pkgPath) const {
+  static const std::string root = build::Default().GOROOT;
+  if (root.empty() || pkgPath.empty()) return false;
+  auto [it, fresh] = inGoroot_.try_emplace(pkgPath, false);
+  if (fresh) {
+    std::error_code ec;
+    it->second = std::filesystem::is_directory(root + "/src/" + pkgPath, ec);
+  }
+  return it->second;
+}
 
 void genDeepCopy::checkStructCopy(const types::Type* e, std::string_view what,
                                   const types::Type* from) const {

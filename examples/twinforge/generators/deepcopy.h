@@ -95,6 +95,8 @@ class genDeepCopy : public generator::DefaultGen {
   // FATAL when the struct type e, copied by its DeepCopyInto, can never
   // have one.
   void checkStructCopy(const types::Type* e, std::string_view what, const types::Type* from) const;
+  // Whether a package is one of the Go root's.
+  bool inGoroot(const std::string& pkgPath) const;
 
   std::string targetPackage_;
   std::vector<std::string> boundingDirs_;
@@ -114,6 +116,7 @@ class genDeepCopy : public generator::DefaultGen {
   size_t deepest_ = 0;  // deepest nesting met in the body being written
   // The names of raw_, kept here so that a name asked again is not copied.
   std::unordered_map<const types::Type*, std::string> rawNames_;
+  mutable std::unordered_map<std::string, bool> inGoroot_;  // inGoroot's answers
 };
 
 std::shared_ptr<genDeepCopy> NewGenDeepCopy(std::string sanitizedName, std::string targetPackage,
