@@ -17,25 +17,19 @@ namespace generator {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ByName;
 using testing::FakeLoader;
 using testing::Pkg;
 using testing::RecordingGen;
 
+// Four workers; files as assembled, without a formatter.
 std::unique_ptr<Context> NewTestContext(std::shared_ptr<FakeLoader> loader = nullptr) {
-  if (!loader) loader = std::make_shared<FakeLoader>();
-  if (!loader->fill) {
-    loader->fill = [](types::Universe* u) {
-      for (const char* n : {"A", "B", "C"}) u->Type({"p", n, ""})->Kind = types::Struct;
-    };
-  }
-  auto c = NewContext(loader, {{"public", std::make_shared<ByName>()}}, "public");
-  (*c)->Workers = 4;
+  auto c = testing::ContextOver(std::move(loader));
+  c->Workers = 4;
   auto ft = std::make_shared<DefaultFileType>();
-  ft->Assemble = assembleGolangFile;  // no formatter: the text as assembled
+  ft->Assemble = assembleGolangFile;
   ft->ConcurrentFormat = true;
-  (*c)->FileTypes["golang"] = ft;
-  return std::move(*c);
+  c->FileTypes["golang"] = ft;
+  return c;
 }
 
 // A generator that logs each type and, for the type named in act, does

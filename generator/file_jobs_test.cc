@@ -22,22 +22,13 @@ namespace generator {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ByName;
 using testing::FakeLoader;
 using testing::Pkg;
 using testing::RecordingGen;
 
 
-std::unique_ptr<Context> NewTestContext(std::shared_ptr<Loader> loader = nullptr) {
-  if (!loader) {
-    auto fake = std::make_shared<FakeLoader>();
-    fake->fill = [](types::Universe* u) {
-      for (const char* n : {"A", "B", "C"}) u->Type({"p", n, ""})->Kind = types::Struct;
-    };
-    loader = fake;
-  }
-  auto c = NewContext(loader, {{"public", std::make_shared<ByName>()}}, "public");
-  return std::move(*c);
+std::unique_ptr<Context> NewTestContext(std::shared_ptr<FakeLoader> loader = nullptr) {
+  return testing::ContextOver(std::move(loader));
 }
 
 // A generator that logs each type it is given.

@@ -81,6 +81,20 @@ class RecordingGen : public DefaultGen {
   }
 };
 
+// The root context over loader (a FakeLoader by default) whose universe
+// holds the struct types p.A, p.B and p.C unless the loader fills its own,
+// ordered by ByName.
+inline std::unique_ptr<Context> ContextOver(std::shared_ptr<FakeLoader> loader = nullptr) {
+  if (!loader) loader = std::make_shared<FakeLoader>();
+  if (!loader->fill) {
+    loader->fill = [](types::Universe* u) {
+      for (const char* n : {"A", "B", "C"}) u->Type({"p", n, ""})->Kind = types::Struct;
+    };
+  }
+  auto c = NewContext(loader, {{"public", std::make_shared<ByName>()}}, "public");
+  return std::move(*c);
+}
+
 // A fresh empty directory below the test temp directory.
 inline std::string TempDir(const std::string& name) {
   const char* base = std::getenv("TEST_TMPDIR");
