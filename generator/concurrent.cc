@@ -30,8 +30,10 @@ int Context::concurrentWorkers(const Packages& packages) const {
   return workers;
 }
 
-Context Context::forWorker() const {
-  Context c = withOrder(Order);
+Context Context::forWorker(Package& p) const {
+  // A package taken from the index needs no copy of the whole order.
+  const bool indexed = byPackage_ && p.TypesOfPackage();
+  Context c = withOrder(indexed ? std::vector<types::Type*>{} : Order);
   for (auto& [name, n] : c.Namers) {
     if (n) n = n->Fork();
   }
@@ -82,7 +84,7 @@ void Context::executeConcurrently(std::string_view outDir, const Packages& packa
     aheads[i] = a;
     pool->Submit([this, a, &p, outDir] {
       try {
-        Context worker = forWorker();
+        Context worker = forWorker(p);
         jotter::Capture::Hold hold(&a->log);
         worker.generateFiles(outDir, a->pkgPath, p, &a->out);
       } catch (...) {

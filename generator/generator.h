@@ -199,9 +199,9 @@ class Context {
   // workers and handed to jobs in order; the others run here in turn.
   void executeConcurrently(std::string_view outDir, const Packages& packages, int workers,
                            FileJobs* jobs);
-  // A copy for a worker: its own forks of the name systems, and loading
-  // barred.
-  Context forWorker() const;
+  // A copy for a worker to run p on: its own forks of the name systems,
+  // and loading barred.
+  Context forWorker(Package& p) const;
   // Waits until the files handed to jobs_ are written.
   void awaitFiles();
   // The root context filtered by p's Filter, or by its index bucket.
