@@ -3,7 +3,6 @@
 // thread takes the hand-overs in package order, writes out what each
 // logged and hands its files to the jobs. The disk, the jobs and the log
 // see the packages in the order they would see them one after another.
-#include <algorithm>
 #include <exception>
 #include <future>
 #include <memory>
