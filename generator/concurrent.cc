@@ -85,7 +85,7 @@ void Context::executeConcurrently(std::string_view outDir, const Packages& packa
       try {
         Context worker = forWorker(p);
         jotter::Capture::Hold hold(&a->log);
-        worker.generateFiles(outDir, a->pkgPath, p, &a->out);
+        a->out.err = worker.generateFiles(outDir, a->pkgPath, p, &a->out);
       } catch (...) {
         a->thrown = std::current_exception();
       }

@@ -150,18 +150,17 @@ void Context::awaitFiles() {
 errors::Error Context::generatePackage(std::string_view outDir, const std::string& pkgPath,
                                        Package& p, FileJobs* jobs) {
   Generated g;
-  generateFiles(outDir, pkgPath, p, &g);
+  g.err = generateFiles(outDir, pkgPath, p, &g);
   return commitFiles(g, jobs);
 }
 
-void Context::generateFiles(std::string_view outDir, const std::string& pkgPath, Package& p,
-                            Generated* out) {
+errors::Error Context::generateFiles(std::string_view outDir, const std::string& pkgPath,
+                                     Package& p, Generated* out) {
   out->dir = path::Join(outDir, pkgPath);
   const std::string& dir = out->dir;
   jotter::V(2).Infof("Processing package %q, disk location %q", p.Name(), dir);
   if (!Within(outDir, dir)) {
-    out->err = fmt::Errorf("package path %q leads outside the output base %q", pkgPath, outDir);
-    return;
+    return fmt::Errorf("package path %q leads outside the output base %q", pkgPath, outDir);
   }
   out->inside = true;
   Context packageContext = PackageContext(p);
@@ -176,25 +175,21 @@ void Context::generateFiles(std::string_view outDir, const std::string& pkgPath,
 
     const std::string fileType = g->FileType();
     if (fileType.empty()) {
-      out->err = fmt::Errorf("generator %q must specify a file type", g->Name());
-      return;
+      return fmt::Errorf("generator %q must specify a file type", g->Name());
     }
     const std::string name = g->Filename();
     auto it = files.find(name);
     if (it != files.end()) {
       if (it->second.FileType != fileType) {
-        out->err =
-            fmt::Errorf("file %q already has type %q, but generator %q wants to use type %q",
-                        it->second.Name, it->second.FileType, g->Name(), fileType);
-        return;
+        return fmt::Errorf("file %q already has type %q, but generator %q wants to use type %q",
+                           it->second.Name, it->second.FileType, g->Name(), fileType);
       }
     } else {
       const std::string finalPath = path::Join(dir, name);
       if (!Within(outDir, finalPath) || finalPath == path::Clean(dir) ||
           finalPath == path::Clean(outDir)) {
-        out->err = fmt::Errorf("file %q of generator %q leads outside the output base %q", name,
-                               g->Name(), outDir);
-        return;
+        return fmt::Errorf("file %q of generator %q leads outside the output base %q", name,
+                           g->Name(), outDir);
       }
       it = files.emplace(name, File{}).first;
       out->fileOrder.push_back(name);
@@ -207,20 +202,16 @@ void Context::generateFiles(std::string_view outDir, const std::string& pkgPath,
     File& f = it->second;
     if (errors::Error err = WriteBlock(&f.Vars, g->PackageVars(genContext),
                                        "Package-wide variables from generator %q.", g->Name())) {
-      out->err = err;
-      return;
+      return err;
     }
     if (errors::Error err = WriteBlock(&f.Consts, g->PackageConsts(genContext),
                                        "Package-wide consts from generator %q.", g->Name())) {
-      out->err = err;
-      return;
+      return err;
     }
-    if (errors::Error err = genContext->executeBody(&f.Body, *g)) {
-      out->err = err;
-      return;
-    }
+    if (errors::Error err = genContext->executeBody(&f.Body, *g)) return err;
     for (std::string& line : g->Imports(genContext)) f.Imports.insert(std::move(line));
   }
+  return {};
 }
 
 errors::Error Context::commitFiles(Generated& g, FileJobs* jobs) {

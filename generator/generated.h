@@ -17,7 +17,7 @@ struct Context::Generated {
   bool inside = false;  // dir lies within the output base, so it is made
   std::map<std::string, File> files;
   std::vector<std::string> fileOrder;  // names, in the order first made
-  errors::Error err;                   // the first error; files then stay unwritten
+  errors::Error err;                   // generateFiles' error; files then stay unwritten
 };
 
 }  // namespace generator

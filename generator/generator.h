@@ -186,9 +186,9 @@ class Context {
   errors::Error generatePackage(std::string_view outDir, const std::string& pkgPath, Package& p,
                                 FileJobs* jobs);
   // The first half of generatePackage: runs p's generators into *out,
-  // touching neither the disk nor the jobs.
-  void generateFiles(std::string_view outDir, const std::string& pkgPath, Package& p,
-                     Generated* out);
+  // touching neither the disk nor the jobs; gives their first error.
+  errors::Error generateFiles(std::string_view outDir, const std::string& pkgPath, Package& p,
+                              Generated* out);
   // The second half: makes the package's directory and hands its files
   // to jobs, or gives the error of the generation.
   errors::Error commitFiles(Generated& g, FileJobs* jobs);
