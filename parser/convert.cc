@@ -79,6 +79,9 @@ struct Builder::convertMemo {
   // file); the name views the index's own key.
   std::string_view lastFile;
   const lineIndex* lastIndex = nullptr;
+  // The file of the position last looked up, which the next one is
+  // most likely in too.
+  const token::File* lastPosFile = nullptr;
   std::vector<slot> table;
   std::vector<types::Type*> entries;  // by the number of the key
 
@@ -264,7 +267,12 @@ errors::Error Builder::findTypesIn(const importPathString& pkgPath, types::Unive
 }
 
 const ast::CommentGroup* Builder::priorCommentLines(token::Pos pos, int64_t n) const {
-  token::FileLine p = fset.FileLineFor(pos, true);
+  const token::File* f = memo_ ? memo_->lastPosFile : nullptr;
+  if (!f || pos < f->Base() || pos > f->Base() + f->Size()) {
+    f = fset.FileOf(pos);
+    if (memo_) memo_->lastPosFile = f;
+  }
+  token::FileLine p = f ? f->FileLineFor(pos, true) : token::FileLine{};
   return commentGroupAt(fileLine{p.Filename, p.Line - n});
 }
 

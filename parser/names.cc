@@ -1,4 +1,5 @@
 // Canonical import paths, comment lines and names from printed forms.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@ importPathString canonicalizeImportPath(std::string_view importPath) {
 std::vector<std::string> splitLines(std::string_view text) {
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   std::vector<std::string> lines;
+  lines.reserve(1 + size_t(std::count(text.begin(), text.end(), '\n')));
   for (;;) {
     size_t nl = text.find('\n');
     lines.emplace_back(text.substr(0, nl));

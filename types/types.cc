@@ -183,11 +183,16 @@ types::Type* Package::Variable(std::string_view varName) {
 }
 
 types::Package* Universe::Package(std::string_view packagePath) {
+  if (packagePath.empty() && unnamed_) return unnamed_;
+  if (last_ && last_->first == packagePath) return last_->second;
   auto it = packages_.lower_bound(packagePath);
-  if (it != packages_.end() && it->first == packagePath) return it->second;
-  types::Package& p = arena_->packages.emplace_back(std::string(packagePath), arena_.get());
-  packages_.emplace_hint(it, p.Path, &p);
-  return &p;
+  if (it == packages_.end() || it->first != packagePath) {
+    types::Package& p = arena_->packages.emplace_back(std::string(packagePath), arena_.get());
+    it = packages_.emplace_hint(it, p.Path, &p);
+  }
+  if (packagePath.empty()) unnamed_ = it->second;
+  else last_ = &*it;
+  return it->second;
 }
 
 types::Type* Universe::Type(const types::Name& name) {

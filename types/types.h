@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace types {
@@ -170,8 +171,14 @@ class Package {
 class Universe {
  public:
   Universe() : arena_(std::make_unique<Arena>()) {}
-  Universe(Universe&&) = default;
-  Universe& operator=(Universe&&) = default;
+  Universe(Universe&& o) noexcept { *this = std::move(o); }
+  Universe& operator=(Universe&& o) noexcept {
+    arena_ = std::move(o.arena_);
+    packages_ = std::move(o.packages_);
+    unnamed_ = std::exchange(o.unnamed_, nullptr);
+    last_ = std::exchange(o.last_, nullptr);
+    return *this;
+  }
 
   // The package stored under packagePath, created empty when missing.
   types::Package* Package(std::string_view packagePath);
@@ -188,6 +195,10 @@ class Universe {
  private:
   std::unique_ptr<Arena> arena_;
   StringMap<types::Package*> packages_;
+  // The package of unnamed types, and the entry looked up last: most
+  // lookups ask for one of these again.
+  types::Package* unnamed_ = nullptr;
+  const std::pair<const std::string, types::Package*>* last_ = nullptr;
 };
 
 // The process-wide predeclared table: a package with the empty path whose

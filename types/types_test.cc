@@ -126,6 +126,23 @@ TEST(TypesUniverse, AddImports) {
   EXPECT_EQ(u.Packages().size(), 3u);
 }
 
+// Lookups go by the key a package was stored under, whatever its Path
+// field holds later, and the same key always gives the same package.
+TEST(TypesUniverse, RepeatedLookupsKeepTheirPackage) {
+  Universe u;
+  Package* a = u.Package("a");
+  Package* none = u.Package("");
+  a->Path = "b";
+  Package* b = u.Package("b");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(u.Package("a"), a);
+  EXPECT_EQ(u.Package("b"), b);
+  EXPECT_EQ(u.Package(""), none);
+  Type* t = u.Type({"", "T", ""});
+  EXPECT_EQ(t, none->Types.at("T"));
+  EXPECT_EQ(u.Packages().size(), 3u);
+}
+
 TEST(TypesUniverse, SurvivesAMove) {
   Universe u;
   Type* t = u.Type({"a", "T", ""});
@@ -133,6 +150,11 @@ TEST(TypesUniverse, SurvivesAMove) {
   EXPECT_EQ(moved.Type({"a", "T", ""}), t);
   Type* t2 = moved.Package("a")->Type("U");  // still allocates into the moved arena
   EXPECT_EQ(moved.Type({"a", "U", ""}), t2);
+  Universe again;
+  again.Package("a");
+  again = std::move(moved);
+  EXPECT_EQ(again.Type({"a", "T", ""}), t);
+  EXPECT_EQ(again.Packages().size(), 1u);
 }
 
 TEST(TypesName, ParseFullyQualifiedName) {
