@@ -75,15 +75,10 @@ struct Builder::convertMemo {
   };
 
   const types::Universe* u;
-  // The comment index of the file last looked up (lookups come file by
-  // file); the name views the index's own key.
-  std::string_view lastFile;
-  const lineIndex* lastIndex = nullptr;
-  // The file of the position last looked up, which the next one is
-  // most likely in too.
-  const token::File* lastPosFile = nullptr;
   std::vector<slot> table;
   std::vector<types::Type*> entries;  // by the number of the key
+  // The comment lines to read when the conversion is done.
+  std::vector<pendingComment> pending;
 
   explicit convertMemo(const types::Universe* u) : u(u), table(1 << 12) {}
 
@@ -159,21 +154,31 @@ struct Builder::convertMemo {
   }
 };
 
-namespace {
-
-// A fresh memo for u, held for as long as the scope lives.
-template <class Memo>
-struct memoScope {
-  std::shared_ptr<Memo>* memo;
-  memoScope(std::shared_ptr<Memo>* memo, const types::Universe* u) : memo(memo) {
-    *memo = std::make_shared<Memo>(u);
+// A conversion into one universe: a fresh memo for it while the scope
+// lives, and the comment lines of what it made read at its end (also when
+// it ends early, since a caller's universe keeps what was made).
+struct Builder::conversion {
+  Builder* b;
+  conversion(Builder* b, const types::Universe* u) : b(b) {
+    b->memo_ = std::make_shared<convertMemo>(u);
   }
-  ~memoScope() { memo->reset(); }
-  memoScope(const memoScope&) = delete;
-  memoScope& operator=(const memoScope&) = delete;
+  // Reads the pending comment lines; may throw what reading them threw.
+  void finish() {
+    if (!b->memo_) return;
+    std::vector<pendingComment> pending = std::move(b->memo_->pending);
+    b->memo_.reset();
+    b->fillCommentLines(std::move(pending));
+  }
+  ~conversion() {
+    try {
+      finish();
+    } catch (...) {
+      b->memo_.reset();  // the lines stay unread: the conversion failed anyway
+    }
+  }
+  conversion(const conversion&) = delete;
+  conversion& operator=(const conversion&) = delete;
 };
-
-}  // namespace
 
 errors::Result<types::Universe> Builder::FindTypes() {
   std::vector<importPathString> paths;
@@ -181,9 +186,10 @@ errors::Result<types::Universe> Builder::FindTypes() {
   for (const auto& [p, files] : parsed) paths.push_back(p);
   std::sort(paths.begin(), paths.end());
   types::Universe u;
-  memoScope<convertMemo> memo(&memo_, &u);
+  conversion c(this, &u);
   for (const auto& p : paths)
     if (auto err = findTypesIn(p, &u)) return err;
+  c.finish();
   return u;
 }
 
@@ -201,8 +207,10 @@ errors::Error Builder::AddDirTo(const std::string& dir, types::Universe* u) {
   if (auto err = importPackage(dir, true).error()) return err;
   // A key made by AddFileForTest has no located record; it is its own path.
   const build::Package* p = buildPackage(dir);
-  memoScope<convertMemo> memo(&memo_, u);
-  return findTypesIn(p ? canonicalizeImportPath(p->ImportPath) : dir, u);
+  conversion c(this, u);
+  errors::Error err = findTypesIn(p ? canonicalizeImportPath(p->ImportPath) : dir, u);
+  c.finish();
+  return err;
 }
 
 errors::Result<types::Package*> Builder::AddDirectoryTo(const std::string& dir,
@@ -210,8 +218,10 @@ errors::Result<types::Package*> Builder::AddDirectoryTo(const std::string& dir,
   if (auto err = importPackage(dir, true).error()) return err;
   const build::Package* p = buildPackage(dir);
   importPathString pkgPath = p ? canonicalizeImportPath(p->ImportPath) : dir;
-  memoScope<convertMemo> memo(&memo_, u);
-  if (auto err = findTypesIn(pkgPath, u)) return err;
+  conversion c(this, u);
+  errors::Error err = findTypesIn(pkgPath, u);
+  c.finish();
+  if (err) return err;
   return u->Package(pkgPath);
 }
 
@@ -241,6 +251,14 @@ errors::Error Builder::findTypesIn(const importPathString& pkgPath, types::Unive
     if (f.file->Doc) out->DocComments = splitLines(f.file->Doc->Text());
   }
   convertError_ = errors::Error();
+  auto ownLines = [this, u](types::Type* t, token::Pos pos) {
+    if (memo_ && memo_->u == u) {
+      memo_->pending.push_back({t, kOwnLines, pos});
+    } else {
+      commentCursor c;
+      setCommentLines(t, pos, &c);
+    }
+  };
   const gotypes::Scope* scope = pkg->scope();
   for (std::string_view name : scope->Names()) {
     gotypes::Object* obj = scope->Lookup(name);
@@ -250,10 +268,10 @@ errors::Error Builder::findTypesIn(const importPathString& pkgPath, types::Unive
       // An alias names another type's entry (maybe a shared predeclared
       // one): its own comment lines must not overwrite that entry's. Nor
       // may a declaration the checker could not resolve.
-      if (!tn->isAlias && declares(t, pkgPath, name)) setCommentLines(t, obj->pos);
+      if (!tn->isAlias && declares(t, pkgPath, name)) ownLines(t, obj->pos);
     } else if (auto* fn = obj->As<gotypes::Func>()) {
       if (fn->sig() && fn->sig()->recv) continue;
-      setCommentLines(addFunction(u, fn), obj->pos);
+      ownLines(addFunction(u, fn), obj->pos);
     } else if (auto* v = obj->As<gotypes::Var>()) {
       if (!v->isField) addVariable(u, v);
     }
@@ -264,48 +282,6 @@ errors::Error Builder::findTypesIn(const importPathString& pkgPath, types::Unive
     imports.assign(g->second.begin(), g->second.end());  // a std::set: sorted
   for (const std::string& p : imports) u->AddImports(pkgPath, {p});
   return errors::Error();
-}
-
-const ast::CommentGroup* Builder::priorCommentLines(token::Pos pos, int64_t n) const {
-  const token::File* f = memo_ ? memo_->lastPosFile : nullptr;
-  if (!f || pos < f->Base() || pos > f->Base() + f->Size()) {
-    f = fset.FileOf(pos);
-    if (memo_) memo_->lastPosFile = f;
-  }
-  token::FileLine p = f ? f->FileLineFor(pos, true) : token::FileLine{};
-  return commentGroupAt(fileLine{p.Filename, p.Line - n});
-}
-
-const ast::CommentGroup* Builder::commentGroupAt(const fileLine& key) const {
-  const lineIndex* found = nullptr;
-  if (memo_ && memo_->lastIndex && memo_->lastFile == key.file) {
-    found = memo_->lastIndex;
-  } else {
-    auto it = endLineToCommentGroup.find(key.file);
-    if (it == endLineToCommentGroup.end()) return nullptr;
-    found = &it->second;
-    if (memo_) {
-      memo_->lastFile = it->first;
-      memo_->lastIndex = found;
-    }
-  }
-  const lineIndex& idx = *found;
-  if (key.line >= 0 && key.line < int64_t(idx.dense.size()) && idx.dense[key.line])
-    return idx.dense[key.line];
-  auto s = idx.sparse.find(key.line);
-  return s == idx.sparse.end() ? nullptr : s->second;
-}
-
-void Builder::setCommentLines(types::Type* t, token::Pos pos) const {
-  const ast::CommentGroup* closest = priorCommentLines(pos, 1);
-  t->CommentLines = splitLines(ast::Text(closest));
-  const ast::CommentGroup* second =
-      closest ? priorCommentLines(closest->List[0]->Slash, 2) : priorCommentLines(pos, 2);
-  t->SecondClosestCommentLines = splitLines(ast::Text(second));
-}
-
-std::vector<std::string> Builder::memberCommentLines(token::Pos pos) const {
-  return splitLines(ast::Text(priorCommentLines(pos, 1)));
 }
 
 types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
@@ -351,14 +327,16 @@ types::Type* Builder::walkType(types::Universe* u, const types::Name* useName,
       auto* s = t->As<gotypes::Struct>();
       out->Kind = types::Struct;
       out->Members.reserve(out->Members.size() + s->fields.size());
+      commentCursor cursor;
       for (size_t i = 0; i < s->fields.size(); i++) {
         gotypes::Var* f = s->fields[i];
         types::Member m;
         m.Name = std::string(f->name);
         m.Embedded = f->embedded;
         m.Type = walkType(u, nullptr, f->type);
-        m.CommentLines = memberCommentLines(f->pos);
         if (i < s->tags.size()) m.Tags = s->tags[i];
+        if (memo) memo->pending.push_back({out, out->Members.size(), f->pos});
+        else m.CommentLines = memberCommentLines(f->pos, &cursor);
         out->Members.push_back(std::move(m));
       }
       return out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -91,18 +92,22 @@ class ParallelTest : public GopathFixture {
       SCOPED_TRACE(testing::Message() << workers << (batch ? " workers, in one batch" : " workers"));
       Outcome got = Load(workers, paths, tests, batch);
       EXPECT_EQ(got.errors, want.errors);
-      EXPECT_EQ(got.universe, want.universe);
+      ExpectSameText("universes", got.universe, want.universe);
       EXPECT_EQ(got.requested, want.requested);
-      // Compared as a whole but reported by the first difference.
-      if (got.log != want.log) {
-        size_t i = 0;
-        while (i < got.log.size() && i < want.log.size() && got.log[i] == want.log[i]) i++;
-        size_t from = want.log.rfind('\n', i);
-        from = from == std::string::npos ? 0 : from + 1;
-        ADD_FAILURE() << "traces differ from:\n  in turn: " << want.log.substr(from, 200)
-                      << "\n  ahead:   " << got.log.substr(from, 200);
-      }
+      ExpectSameText("traces", got.log, want.log);
     }
+  }
+
+  // Compared as a whole but reported by the first difference: a diff of
+  // two large texts would take too long.
+  static void ExpectSameText(const char* what, const std::string& got, const std::string& want) {
+    if (got == want) return;
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) i++;
+    size_t from = want.rfind('\n', i);
+    from = from == std::string::npos ? 0 : from + 1;
+    ADD_FAILURE() << what << " differ from:\n  in turn: " << want.substr(from, 200)
+                  << "\n  ahead:   " << got.substr(from, 200);
   }
 };
 
@@ -131,6 +136,28 @@ TEST_F(ParallelTest, FixtureWithErrorsAndCycles) {
   ExpectSameAsInTurn({"app", "cyc/a", "bad/parse", "bad/types", "bad/imp", "no/such/dir",
                       "./gopath/src/lib", "bad/..."});
   ExpectSameAsInTurn({"app", "lib/..."}, true);
+}
+
+// Enough types and members that their comment lines are read in many
+// shares: each share must find what reading them in turn finds.
+TEST_F(ParallelTest, CommentLinesOfManyTypes) {
+  std::map<std::string, std::string> files;
+  for (int f = 0; f < 4; f++) {
+    std::string src = "package many\n\n";
+    for (int t = 0; t < 1500; t++) {
+      std::string n = std::to_string(f) + "_" + std::to_string(t);
+      if (t % 3 == 0) src += "// +tag=" + n + "\n\n";  // the second closest
+      if (t % 2 == 0) src += "// T" + n + " doc,\n// two lines.\n";
+      src += "type T" + n + " struct {\n";
+      src += "\t// A of " + n + ".\n\tA int\n\tB string // after\n";
+      if (t % 5 == 0) src += "\t/* C of " + n + " */\n";
+      src += "\tC []T" + n + "\n}\n\n";
+      if (t % 7 == 0) src += "// F" + n + " doc.\nfunc F" + n + "() {}\n\n";
+    }
+    files["many/f" + std::to_string(f) + ".go"] = src;
+  }
+  WriteSrc(files);
+  ExpectSameAsInTurn({"many"});
 }
 
 // The closure of net/http, with one vendored import path and a recursive

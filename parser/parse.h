@@ -158,11 +158,8 @@ class Builder {
   types::Type* convertMethod(types::Universe* u, gotypes::Func* m);
   types::Type* addFunction(types::Universe* u, gotypes::Func* f);
   types::Type* addVariable(types::Universe* u, gotypes::Var* v);
-  const ast::CommentGroup* priorCommentLines(token::Pos pos, int64_t n) const;
   // The comment group that ends at key, or null.
   const ast::CommentGroup* commentGroupAt(const fileLine& key) const;
-  void setCommentLines(types::Type* t, token::Pos pos) const;
-  std::vector<std::string> memberCommentLines(token::Pos pos) const;
 
   build::Context context;
   std::unordered_map<std::string, std::shared_ptr<const build::Package>> buildPackages;
@@ -184,6 +181,29 @@ class Builder {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   std::unordered_map<std::string, lineIndex, nameHash, std::equal_to<>> endLineToCommentGroup;
+
+  // Comment lookups (comments.cc). They come file by file: a cursor keeps
+  // the file of the last one, and its index (the name views the index's
+  // own key). Each thread that looks up holds its own.
+  struct commentCursor {
+    const token::File* file = nullptr;
+    std::string_view name;
+    const lineIndex* index = nullptr;
+  };
+  const ast::CommentGroup* commentGroupAt(const fileLine& key, commentCursor* c) const;
+  // The comment group that ends n lines above pos, or null.
+  const ast::CommentGroup* priorCommentLines(token::Pos pos, int64_t n, commentCursor* c) const;
+  void setCommentLines(types::Type* t, token::Pos pos, commentCursor* c) const;
+  std::vector<std::string> memberCommentLines(token::Pos pos, commentCursor* c) const;
+  // A conversion reads the comment lines of what it made once it is done,
+  // on the workers: the type's own lines, or those of one of its members.
+  static constexpr size_t kOwnLines = size_t(-1);
+  struct pendingComment {
+    types::Type* type;
+    size_t member;  // kOwnLines, or the member's index
+    token::Pos pos;
+  };
+  void fillCommentLines(std::vector<pendingComment> pending);
   std::unordered_map<importPathString, std::set<std::string>> importGraph;
 
   int importDepth_ = 0;         // nesting of importPackage through the importer
@@ -198,6 +218,7 @@ class Builder {
   // a conversion runs.
   struct convertMemo;
   std::shared_ptr<convertMemo> memo_;
+  struct conversion;  // holds memo_ while a conversion runs
 };
 
 // A fresh loader with its own build context (cgo off) and empty caches.

@@ -1,0 +1,94 @@
+// Comment lines of converted types and members: the comment group that
+// ends on the line above a declaration, and the one above that.
+#include <algorithm>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "parser/parse.h"
+#include "platform/sync/pool.h"
+
+namespace parser {
+
+const ast::CommentGroup* Builder::commentGroupAt(const fileLine& key) const {
+  commentCursor c;
+  return commentGroupAt(key, &c);
+}
+
+const ast::CommentGroup* Builder::commentGroupAt(const fileLine& key, commentCursor* c) const {
+  if (!c->index || c->name != key.file) {
+    auto it = endLineToCommentGroup.find(key.file);
+    if (it == endLineToCommentGroup.end()) return nullptr;
+    c->name = it->first;
+    c->index = &it->second;
+  }
+  const lineIndex& idx = *c->index;
+  if (key.line >= 0 && key.line < int64_t(idx.dense.size()) && idx.dense[key.line])
+    return idx.dense[key.line];
+  auto s = idx.sparse.find(key.line);
+  return s == idx.sparse.end() ? nullptr : s->second;
+}
+
+const ast::CommentGroup* Builder::priorCommentLines(token::Pos pos, int64_t n,
+                                                    commentCursor* c) const {
+  const token::File* f = c->file;
+  if (!f || pos < f->Base() || pos > f->Base() + f->Size()) f = c->file = fset.FileOf(pos);
+  token::FileLine p = f ? f->FileLineFor(pos, true) : token::FileLine{};
+  return commentGroupAt(fileLine{p.Filename, p.Line - n}, c);
+}
+
+void Builder::setCommentLines(types::Type* t, token::Pos pos, commentCursor* c) const {
+  const ast::CommentGroup* closest = priorCommentLines(pos, 1, c);
+  t->CommentLines = splitLines(ast::Text(closest));
+  const ast::CommentGroup* second =
+      closest ? priorCommentLines(closest->List[0]->Slash, 2, c) : priorCommentLines(pos, 2, c);
+  t->SecondClosestCommentLines = splitLines(ast::Text(second));
+}
+
+std::vector<std::string> Builder::memberCommentLines(token::Pos pos, commentCursor* c) const {
+  return splitLines(ast::Text(priorCommentLines(pos, 1, c)));
+}
+
+// Each pending entry names a type or member of its own (a conversion fills
+// a type once), so the shares write to different places. The index and the
+// files are only read.
+void Builder::fillCommentLines(std::vector<pendingComment> pending) {
+  auto fill = [this, &pending](size_t begin, size_t end) {
+    commentCursor c;
+    for (size_t i = begin; i < end; i++) {
+      const pendingComment& p = pending[i];
+      if (p.member == kOwnLines) setCommentLines(p.type, p.pos, &c);
+      else p.type->Members[p.member].CommentLines = memberCommentLines(p.pos, &c);
+    }
+  };
+  // Shares big enough to be worth a worker; the calling thread takes one.
+  constexpr size_t kShare = 4096;
+  const size_t n = pending.size();
+  size_t shares = std::max<size_t>(1, n / kShare);
+  if (pool_) shares = std::min<size_t>(shares, size_t(pool_->Size()) + 1);
+  else shares = 1;
+  const size_t per = (n + shares - 1) / std::max<size_t>(shares, 1);
+  std::vector<std::future<void>> rest;
+  rest.reserve(shares);
+  std::exception_ptr failed;
+  try {
+    for (size_t s = 1; s < shares; s++)
+      rest.push_back(pool_->Submit([&fill, s, per, n] { fill(s * per, std::min(n, (s + 1) * per)); }));
+    fill(0, std::min(n, per));
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  // Every share refers to this frame: all must end before it does.
+  for (auto& f : rest) f.wait();
+  for (auto& f : rest) {
+    try {
+      f.get();
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
+}
+
+}  // namespace parser
