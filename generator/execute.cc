@@ -108,7 +108,17 @@ errors::Error Context::ExecutePackages(std::string_view outDir, const Packages& 
   std::unordered_map<std::string_view, std::vector<types::Type*>> byPackage;
   for (const auto& p : packages) {
     if (p && p->TypesOfPackage()) {
-      for (types::Type* t : Order) byPackage[t->Name.Package].push_back(t);
+      // The order keeps a package's types mostly together: a run of one
+      // package is looked up once.
+      std::vector<types::Type*>* list = nullptr;
+      std::string_view listPkg;
+      for (types::Type* t : Order) {
+        if (!list || t->Name.Package != listPkg) {
+          listPkg = t->Name.Package;
+          list = &byPackage[listPkg];
+        }
+        list->push_back(t);
+      }
       byPackage_ = &byPackage;
       break;
     }

@@ -94,6 +94,11 @@ const std::vector<std::string> kCases = {
     // CRLF line ends: carriage returns leave comments and raw strings.
     "package p\r\n\r\n// Doc.\r\nfunc f() {\r\n\tx := `a\r\nb`\r\n\t/* c\r\n\t d */\r\n"
     "\t_ = x // t\r\n}\r\n",
+    // Blanks inside raw strings and tags stay; those that end lines go, also
+    // after comments and aligned cells.
+    "package p\n\nvar s = `a  \n\t b\t\n  `   \n\nvar t = struct {\n\tA int    `json:\"a\"  `   "
+    "// x   \n\tBB string /* y */  \n\tC  func() `\t`\t\n}{}\n\nconst c = \"  \" // \t\n\n"
+    "/* end  \t\n*/   \n",
     // Labels, empty statements and fallthrough.
     "package p\n\nfunc f(x int) {\n\tswitch x {\n\tcase 1:\n\t\tfallthrough\n\tcase "
     "2:\n\t}\n\t;;\nloop:\n\tfor {\n\t\tcontinue loop\n\t}\nend:\n}\n",

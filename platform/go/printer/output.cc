@@ -1,6 +1,7 @@
 // The token stream: delayed white space, comment interspersing and the
 // bookkeeping of source and output positions.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/go/printer/buildtags.h"
@@ -129,10 +130,13 @@ void Printer::WriteByte(char ch, int n) {
 
 void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
   if (out_.column == 1) WriteIndent();
-  if (pos.valid()) pos_ = pos;
-  write_col_ = out_.column;
-  write_line_ = out_.line;
-  Mark(false);
+  // Worked out in locals and stored whole: reading back a position whose
+  // halves were just stored one by one would stall.
+  SrcPos p = pos.valid() ? pos : pos_;
+  SrcPos o = out_;
+  write_col_ = o.column;
+  write_line_ = o.line;
+  if (stab_ && !probe_) stab_->Mark(p.offset, false, o.line);
   if (is_lit) output_.push_back(tabwriter::kEscape);
   output_.append(s);
   int nlines = 0;
@@ -150,21 +154,21 @@ void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
     }
     if (nlines > 0) end_alignment_ = true;
   }
-  pos_.offset += int(s.size());
+  p.offset += int(s.size());
   if (nlines > 0) {
-    pos_.line += nlines;
-    out_.line += nlines;
-    int c = int(s.size() - li);
-    pos_.column = c;
-    out_.column = c;
+    p.line += nlines;
+    o.line += nlines;
+    p.column = o.column = int(s.size() - li);
   } else {
-    pos_.column += int(s.size());
-    out_.column += int(s.size());
+    p.column += int(s.size());
+    o.column += int(s.size());
   }
   if (is_lit) output_.push_back(tabwriter::kEscape);
-  last_ = pos_;
+  pos_ = p;
+  out_ = o;
+  last_ = p;
   pos_end_ = true;
-  Mark(true);
+  if (stab_ && !probe_) stab_->Mark(p.offset, true, o.line);
 }
 
 // ---------------------------------------------------------------------------
@@ -718,92 +722,71 @@ void Printer::Item(std::string_view data, bool is_lit, token::Token tok, bool im
 
 namespace {
 
-inline bool Special(char b) {
-  return b == '\t' || b == ' ' || b == '\n' || b == '\f' || b == '\v' || b == tabwriter::kEscape;
-}
-
 // Strips Escape bytes and trailing blanks, turns '\f' into '\n' and '\v'
-// into '\t'; text between Escapes passes unchanged. Runs of blanks are
-// copied once they turn out to be followed by text on their line.
+// into '\t'; text between Escapes passes unchanged. Every byte is written
+// at once; a run of blanks is taken back when a line break follows it, or
+// when the text ends (Close).
 class Trimmer {
  public:
-  explicit Trimmer(std::string* out) : out_(out) {}
+  explicit Trimmer(std::string* out) : out_(out), blanks_(out->size()) {}
   void Write(std::string_view data) {
+    std::string& out = *out_;
+    size_t w = out.size();
+    out.resize(w + data.size());  // no byte is written twice
+    char* o = out.data();
+    const char* d = data.data();
     const size_t size = data.size();
-    size_t n = 0, m = 0;
-    while (n < size) {
-      if (state_ == kSpace) {
-        size_t b = n;
-        while (n < size && IsBlankByte(data[n])) n++;
-        if (n == size) {
-          AppendBlanks(&space_, data.substr(b));
-          return;
-        }
-        char c = data[n];
-        if (c == '\n' || c == '\f') {
-          space_.clear();
-          out_->push_back('\n');
+    for (size_t n = 0; n < size;) {
+      const char c = d[n];
+      switch (kClass[static_cast<unsigned char>(c)]) {
+        case kText:
+          blanks_ = kNone;
+          do o[w++] = d[n++];
+          while (n < size && kClass[static_cast<unsigned char>(d[n])] == kText);
+          break;
+        case kBlank:
+          if (blanks_ == kNone) blanks_ = w;
+          o[w++] = c == '\v' ? '\t' : c;
           n++;
-          continue;
-        }
-        out_->append(space_);
-        space_.clear();
-        AppendBlanks(out_, data.substr(b, n - b));
-        if (c == tabwriter::kEscape) {
-          state_ = kEsc;
-          m = ++n;
-        } else {
-          state_ = kText;
-          m = n;
-        }
-        continue;
-      }
-      if (state_ == kEsc) {
-        const void* e = memchr(data.data() + n, tabwriter::kEscape, size - n);
-        if (!e) {
-          n = size;
+          break;
+        case kBreak:
+          if (blanks_ != kNone) w = blanks_;
+          o[w++] = '\n';
+          blanks_ = w;
+          n++;
+          break;
+        case kEsc: {
+          n++;
+          const void* e = std::memchr(d + n, tabwriter::kEscape, size - n);
+          size_t end = e ? size_t(static_cast<const char*>(e) - d) : size;
+          std::memcpy(o + w, d + n, end - n);
+          w += end - n;
+          n = e ? end + 1 : size;
+          blanks_ = w;  // blanks after escaped text are trailing ones too
           break;
         }
-        n = size_t(static_cast<const char*>(e) - data.data());
-        out_->append(data.substr(m, n - m));
-        state_ = kSpace;
-        n++;
-        continue;
-      }
-      while (n < size && !Special(data[n])) n++;
-      if (n == size) break;
-      char c = data[n];
-      out_->append(data.substr(m, n - m));
-      if (c == tabwriter::kEscape) {
-        state_ = kEsc;
-        m = ++n;
-      } else if (c == '\n' || c == '\f') {
-        out_->push_back('\n');
-        state_ = kSpace;
-        n++;
-      } else {
-        state_ = kSpace;  // the blank starts the next run
       }
     }
-    if (state_ != kSpace) {
-      out_->append(data.substr(m));
-      state_ = kSpace;
-      space_.clear();
-    }
+    out.resize(w);
+  }
+  // Drops the blanks the text ends with.
+  void Close() {
+    if (blanks_ != kNone) out_->resize(blanks_);
   }
 
  private:
-  static bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\v'; }
-  static void AppendBlanks(std::string* to, std::string_view blanks) {
-    size_t start = to->size();
-    to->append(blanks);
-    for (size_t i = start; i < to->size(); i++)
-      if ((*to)[i] == '\v') (*to)[i] = '\t';
-  }
+  enum : unsigned char { kText, kBlank, kBreak, kEsc };
+  static constexpr size_t kNone = size_t(-1);
+  static constexpr auto kClass = [] {
+    std::array<unsigned char, 256> t{};
+    t[' '] = t['\t'] = t['\v'] = kBlank;
+    t['\n'] = t['\f'] = kBreak;
+    t[static_cast<unsigned char>(tabwriter::kEscape)] = kEsc;
+    return t;
+  }();
 
-  enum { kSpace, kEsc, kText } state_ = kSpace;
-  std::string space_;
   std::string* out_;
+  size_t blanks_;  // where the current run of blanks starts in out_, or kNone
 };
 
 }  // namespace
@@ -813,7 +796,9 @@ std::string Printer::Finish() {
   std::string out;
   out.reserve(output_.size() + output_.size() / 8);
   if (cfg_.mode & kRawFormat) {
-    Trimmer(&out).Write(output_);
+    Trimmer trim(&out);
+    trim.Write(output_);
+    trim.Close();
     return out;
   }
   // The tab writer sees the untrimmed text (trailing tabs carry layout);
@@ -842,6 +827,7 @@ std::string Printer::Finish() {
   }
   tw.Flush();
   trim.Write(aligned);
+  trim.Close();
   return out;
 }
 
