@@ -115,6 +115,33 @@ TEST(FormatTest, MatchesGofmtOnCases) {
   }
 }
 
+// Doc comments repeat in generated code, and a thread keeps what it made
+// of each text: more texts than it keeps, some repeated and some that the
+// reformatting changes, still come out as gofmt prints them, also when the
+// same file is formatted again.
+TEST(FormatTest, ManyDocCommentsMatchGofmt) {
+  std::string src = "package p\n\n";
+  for (int i = 0; i < 6000; i++) {
+    std::string n = std::to_string(i);
+    switch (i % 4) {
+      // Texts that differ only at their ends.
+      case 0: src += "// A plain text whose number comes at the end: " + n + ".\n"; break;
+      case 1: src += "//A list:\n//  - one item\n//   code " + n + "\n"; break;
+      case 2: src += "// Shared text, the same each time.\n"; break;
+      default: src += "// Use ``quotes'' here.\n//\n//\n// Number " + n + ".\n"; break;
+    }
+    src += "func F" + n + "() {}\n\n";
+  }
+  bool ok = false;
+  std::string want = Gofmt(src, &ok);
+  ASSERT_TRUE(ok);
+  for (int round = 0; round < 2; round++) {
+    auto got = format::Source(src);
+    ASSERT_TRUE(got.ok()) << got.error().Message();
+    EXPECT_TRUE(*got == want) << "round " << round << " differs from gofmt";
+  }
+}
+
 TEST(FormatTest, SyntaxErrorGivesErrorAndNoText) {
   for (const char* bad : {"package p\nfunc f() {\n", "package p\nvar = 1\n", "func f() {}\n",
                           "package p\nimport \"fmt\nfunc f() {}\n"}) {

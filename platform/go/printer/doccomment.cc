@@ -3,6 +3,7 @@
 // written back in canonical form (code indented by a tab and set off by
 // blank lines, lists as "  - item", `` and '' as typographic quotes).
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/go/printer/internal.h"
@@ -396,6 +397,17 @@ bool AllStars(std::string_view text) {
   return true;
 }
 
+// Reformat(text), remembered by the thread: generated code repeats its
+// doc comments many times over. Reformat reads nothing but its text.
+const std::string& Reformatted(const std::string& text) {
+  constexpr size_t kMaxKept = 4096;
+  thread_local std::unordered_map<std::string, std::string> kept;
+  auto it = kept.find(text);
+  if (it != kept.end()) return it->second;
+  if (kept.size() >= kMaxKept) kept.clear();
+  return kept.emplace(text, Reformat(text)).first->second;
+}
+
 }  // namespace
 
 std::vector<OutComment> FormatDocComment(const ast::CommentGroup* g,
@@ -428,7 +440,7 @@ std::vector<OutComment> FormatDocComment(const ast::CommentGroup* g,
     return orig;
   }
   if (text.empty()) return orig;
-  std::string out = Reformat(text);
+  std::string out = Reformatted(text);
   if (out.empty()) return orig;
   std::vector<OutComment> result;
   if (block) {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "platform/go/printer/buildtags.h"
@@ -17,8 +18,14 @@ Lines Lines::Of(const ast::File& f) {
   l.size = int(f.source.size());
   l.starts.reserve(f.source.size() / 32 + 1);
   l.starts.push_back(0);
-  for (size_t i = 0; i < f.source.size(); i++)
-    if (f.source[i] == '\n' && i + 1 < f.source.size()) l.starts.push_back(int(i + 1));
+  const char* src = f.source.data();
+  const size_t n = f.source.size();
+  for (const char* p = src; n > 0;) {
+    p = static_cast<const char*>(std::memchr(p, '\n', n - size_t(p - src)));
+    if (!p || p + 1 >= src + n) break;
+    ++p;
+    l.starts.push_back(int(p - src));
+  }
   return l;
 }
 
