@@ -99,7 +99,8 @@ class Resolver {
       case ast::NodeKind::SelectorExpr: {
         auto* s = n->Cast<ast::SelectorExpr>();
         if (auto* x = s->X->As<ast::Ident>()) {
-          if (s->Sel && s->Sel->IsExported() && !Declared(x->Name)) refs.emplace(x->Name);
+          if (s->Sel && s->Sel->IsExported() && !Declared(x->Name) && !refs.contains(x->Name))
+            refs.emplace(x->Name);
           return;
         }
         Visit(s->X, depth + 1);

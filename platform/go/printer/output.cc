@@ -132,7 +132,12 @@ void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
   if (out_.column == 1) WriteIndent();
   // Worked out in locals and stored whole: reading back a position whose
   // halves were just stored one by one would stall.
-  SrcPos p = pos.valid() ? pos : pos_;
+  SrcPos p = pos_;
+  if (pos.valid()) {
+    p.offset = pos.offset;
+    p.line = pos.line;
+    p.column = pos.column;
+  }
   SrcPos o = out_;
   write_col_ = o.column;
   write_line_ = o.line;
