@@ -44,6 +44,12 @@ errors::Error WriteBlock(Buffer* b, const std::vector<std::string>& lines,
 // The text of f as ft lays it out, or the first error of its writes.
 errors::Result<std::string> AssembleText(const DefaultFileType& ft, const File& f) {
   Buffer b;
+  // The parts, plus room for the clauses around them: the body is copied
+  // once instead of growing the buffer again and again.
+  size_t n = f.Header.size() + f.PackageName.size() + f.Vars.size() + f.Consts.size() +
+             f.Body.size() + 64;
+  for (const std::string& line : f.Imports) n += line.size() + 8;
+  b.Reserve(n);
   ErrorTracker et(&b);
   if (ft.Assemble) ft.Assemble(&et, f);
   if (errors::Error err = et.Error()) return err;

@@ -39,6 +39,8 @@ class Buffer : public Writer {
   const std::string& str() const { return data_; }
   bool empty() const { return data_.empty(); }
   size_t size() const { return data_.size(); }
+  // Room for n bytes in all, made at once.
+  void Reserve(size_t n) { data_.reserve(n); }
   // The text, leaving the buffer empty.
   std::string Take() {
     std::string s = std::move(data_);

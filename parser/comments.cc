@@ -55,8 +55,14 @@ std::vector<std::string> Builder::memberCommentLines(token::Pos pos, commentCurs
 // files are only read.
 void Builder::fillCommentLines(std::vector<pendingComment> pending) {
   auto fill = [this, &pending](size_t begin, size_t end) {
+    // Taken in order of position, file by file, so that the cursor mostly
+    // stays on its file.
+    std::vector<size_t> order(end - begin);
+    for (size_t i = begin; i < end; i++) order[i - begin] = i;
+    std::sort(order.begin(), order.end(),
+              [&pending](size_t a, size_t b) { return pending[a].pos < pending[b].pos; });
     commentCursor c;
-    for (size_t i = begin; i < end; i++) {
+    for (size_t i : order) {
       const pendingComment& p = pending[i];
       if (p.member == kOwnLines) setCommentLines(p.type, p.pos, &c);
       else p.type->Members[p.member].CommentLines = memberCommentLines(p.pos, &c);
