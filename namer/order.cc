@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
@@ -55,11 +56,10 @@ void keyRange(NameStrategy& s, const std::vector<types::Type*>& list, size_t lo,
 // with a copy of s, sorts it, and neighbouring runs are then merged.
 // Returns the keys; the copies, which hold the names, stay in *forks.
 std::vector<sortKey> keyAndSortShared(const NameStrategy& s, const std::vector<types::Type*>& list,
-                                      std::vector<NameStrategy>* forks) {
+                                      gosync::Pool& pool, std::vector<NameStrategy>* forks) {
   const size_t n = list.size();
-  size_t shares = std::min<size_t>(size_t(gosync::Cores()), n / kMinShare);
+  size_t shares = std::min<size_t>(size_t(pool.Size()), n / kMinShare);
   shares = std::max<size_t>(shares, 1);
-  gosync::Pool pool{int(shares)};
   forks->reserve(shares);
   for (size_t i = 0; i < shares; ++i) forks->push_back(s.Blank());
   std::vector<sortKey> keyed(n);
@@ -94,9 +94,87 @@ std::vector<sortKey> keyAndSortShared(const NameStrategy& s, const std::vector<t
   return keyed;
 }
 
+// The workers for a list of n: none for a short one.
+std::unique_ptr<gosync::Pool> poolFor(size_t n) {
+  if (n <= kSplitAbove) return nullptr;
+  return std::make_unique<gosync::Pool>(int(std::min<size_t>(size_t(gosync::Cores()), n / kMinShare)));
+}
+
+using entryIt = types::StringMap<types::Type*>::const_iterator;
+struct entryRange {
+  entryIt begin, end;
+  size_t size;  // an estimate for the parts of a map cut by first byte
+};
+
+// The entries of the universe's maps as runs in list order: a long map is
+// cut where its names' first byte changes, so that its parts can be walked
+// at once.
+std::vector<entryRange> entryRanges(const types::Universe& u) {
+  std::vector<entryRange> out;
+  for (const auto& [path, p] : u.Packages()) {
+    for (const auto* m : {&p->Types, &p->Functions, &p->Variables}) {
+      if (m->empty()) continue;
+      if (m->size() <= kSplitAbove) {
+        out.push_back({m->begin(), m->end(), m->size()});
+        continue;
+      }
+      std::vector<entryIt> cuts{m->begin()};
+      for (int c = 1; c < 256; ++c) {
+        char first = char(c);
+        entryIt it = m->lower_bound(std::string_view(&first, 1));
+        if (it != cuts.back()) cuts.push_back(it);
+      }
+      if (cuts.back() != m->end()) cuts.push_back(m->end());
+      for (size_t i = 0; i + 1 < cuts.size(); ++i)
+        out.push_back({cuts[i], cuts[i + 1], m->size() / (cuts.size() - 1)});
+    }
+  }
+  return out;
+}
+
+// The objects of the ranges, in order; on the workers in shares of
+// neighbouring ranges, when there are any.
+std::vector<types::Type*> collect(const std::vector<entryRange>& ranges, size_t n,
+                                  gosync::Pool* pool) {
+  std::vector<types::Type*> list;
+  list.reserve(n);
+  auto walk = [&ranges](size_t lo, size_t hi, std::vector<types::Type*>* into) {
+    for (size_t r = lo; r < hi; ++r)
+      for (entryIt it = ranges[r].begin; it != ranges[r].end; ++it) into->push_back(it->second);
+  };
+  if (!pool) {
+    walk(0, ranges.size(), &list);
+    return list;
+  }
+  std::vector<std::pair<size_t, size_t>> shares;
+  for (size_t lo = 0, got = 0, r = 0; r < ranges.size(); ++r) {
+    got += ranges[r].size;
+    if (got >= kMinShare || r + 1 == ranges.size()) {
+      shares.push_back({lo, r + 1});
+      lo = r + 1;
+      got = 0;
+    }
+  }
+  std::vector<std::vector<types::Type*>> parts(shares.size());
+  std::vector<std::future<void>> done;
+  for (size_t i = 0; i < shares.size(); ++i)
+    done.push_back(pool->Submit([&walk, &shares, &parts, i] {
+      walk(shares[i].first, shares[i].second, &parts[i]);
+    }));
+  for (auto& f : done) f.wait();
+  for (auto& f : done) f.get();
+  for (const auto& part : parts) list.insert(list.end(), part.begin(), part.end());
+  return list;
+}
+
 }  // namespace
 
 void Orderer::OrderTypes(std::vector<types::Type*>& typeList) {
+  std::unique_ptr<gosync::Pool> pool = poolFor(typeList.size());
+  orderTypes(typeList, pool.get());
+}
+
+void Orderer::orderTypes(std::vector<types::Type*>& typeList, gosync::Pool* pool) {
   // Each name is computed once, rather than asked of the namer twice per
   // comparison, and the sort moves views of the names, not the names. A
   // plain name strategy lends views of the names it keeps (a long list is
@@ -108,8 +186,8 @@ void Orderer::OrderTypes(std::vector<types::Type*>& typeList) {
   std::vector<std::string> names;
   std::vector<NameStrategy> forks;
   std::vector<sortKey> keyed;
-  if (strategy && typeList.size() > kSplitAbove) {
-    keyed = keyAndSortShared(*strategy, typeList, &forks);
+  if (strategy && pool && typeList.size() > kSplitAbove) {
+    keyed = keyAndSortShared(*strategy, typeList, *pool, &forks);
   } else {
     keyed.resize(typeList.size());
     if (strategy) {
@@ -126,18 +204,15 @@ void Orderer::OrderTypes(std::vector<types::Type*>& typeList) {
 }
 
 std::vector<types::Type*> Orderer::OrderUniverse(const types::Universe& u) {
-  std::vector<types::Type*> list;
   size_t n = 0;
   for (const auto& [path, p] : u.Packages()) {
     n += p->Types.size() + p->Functions.size() + p->Variables.size();
   }
-  list.reserve(n);
-  for (const auto& [path, p] : u.Packages()) {
-    for (const auto& [name, t] : p->Types) list.push_back(t);
-    for (const auto& [name, t] : p->Functions) list.push_back(t);
-    for (const auto& [name, t] : p->Variables) list.push_back(t);
-  }
-  OrderTypes(list);
+  // The walk of the maps is bound by reading their nodes, which lie far
+  // apart: a long one is walked in parts at once.
+  std::unique_ptr<gosync::Pool> pool = poolFor(n);
+  std::vector<types::Type*> list = collect(entryRanges(u), n, pool.get());
+  orderTypes(list, pool.get());
   return list;
 }
 

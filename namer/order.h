@@ -9,6 +9,10 @@
 #include "namer/namer.h"
 #include "types/types.h"
 
+namespace gosync {
+class Pool;
+}  // namespace gosync
+
 namespace namer {
 
 class Orderer : public Namer {
@@ -28,6 +32,9 @@ class Orderer : public Namer {
   void OrderTypes(std::vector<types::Type*>& typeList);
 
  private:
+  // OrderTypes, with workers for a long list (or none).
+  void orderTypes(std::vector<types::Type*>& typeList, gosync::Pool* pool);
+
   std::shared_ptr<namer::Namer> inner_;
 };
 

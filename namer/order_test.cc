@@ -114,5 +114,36 @@ TEST(NamerOrderer, LongListSortsAsStableSortOfNames) {
   EXPECT_EQ(again, wantReversed);
 }
 
+// Maps long enough to be walked in parts (cut where the first byte of
+// their names changes) give the list a walk in turn gives: a package of
+// unnamed types of many shapes, one object under two names, and a long
+// package of named types.
+TEST(NamerOrderer, LongMapsWalkedInPartsKeepTheirOrder) {
+  testing::Graph g;
+  g.Builtin("byte");
+  g.Builtin("uint8");
+  const char* shapes[] = {"*", "[]", "map[string]", "chan ", "func() ", "[4]", "\x01", "\xfe"};
+  for (int i = 0; i < 20000; i++) {
+    std::string elem = "example.com/p" + std::to_string(i % 97) + ".T" + std::to_string(i);
+    g.u.Type({"", shapes[i % 8] + elem, ""});
+    if (i < 9000) g.Named("example.com/long", "T" + std::to_string((i * 7919) % 9000));
+  }
+  std::vector<types::Type*> list;
+  for (const auto& [path, p] : g.u.Packages()) {
+    for (const auto& [name, t] : p->Types) list.push_back(t);
+    for (const auto& [name, t] : p->Functions) list.push_back(t);
+    for (const auto& [name, t] : p->Variables) list.push_back(t);
+  }
+  ASSERT_GT(g.u.Package("")->Types.size(), 20000u);
+  for (auto inner : {std::shared_ptr<Namer>(std::make_shared<NameStrategy>()),
+                     std::shared_ptr<Namer>(NewRawNamer("", nullptr))}) {
+    std::vector<types::Type*> want = list;
+    std::stable_sort(want.begin(), want.end(), [&](const types::Type* a, const types::Type* b) {
+      return inner->Name(a) < inner->Name(b);
+    });
+    EXPECT_TRUE(Orderer(inner).OrderUniverse(g.u) == want);
+  }
+}
+
 }  // namespace
 }  // namespace namer
