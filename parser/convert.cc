@@ -16,7 +16,7 @@ namespace {
 // The universe name of a checked type: a named type under its package's
 // path (taken from the object, so that a path holding dots, spaces or
 // brackets cannot mislead the split), every other type by its printed form.
-types::Name nameOf(gotypes::Type* t, const std::string& printed) {
+types::Name nameOf(gotypes::Type* t, std::string printed) {
   if (auto* n = t->As<gotypes::Named>()) {
     if (n->obj && n->obj->pkg) {
       const std::string& p = n->obj->pkg->Path();
@@ -24,8 +24,9 @@ types::Name nameOf(gotypes::Type* t, const std::string& printed) {
           printed[p.size()] == '.')
         return types::Name{p, printed.substr(p.size() + 1), ""};
     }
-    if (!n->obj || !n->obj->pkg) return types::Name{"", printed, ""};
+    if (!n->obj || !n->obj->pkg) return types::Name{"", std::move(printed), ""};
   }
+  if (tcNameIsWhole(printed)) return types::Name{"", std::move(printed), ""};
   return tcNameToName(printed);
 }
 

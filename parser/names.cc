@@ -28,13 +28,17 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
-types::Name tcNameToName(std::string_view text) {
+bool tcNameIsWhole(std::string_view text) {
   static constexpr std::string_view kWhole[] = {"struct{", "<-chan", "chan<-", "chan ",
                                                 "func(",   "*",      "map[",   "["};
   for (std::string_view prefix : kWhole)
-    if (text.starts_with(prefix)) return types::Name{"", std::string(text), ""};
+    if (text.starts_with(prefix)) return true;
+  return text.rfind('.') == std::string_view::npos;
+}
+
+types::Name tcNameToName(std::string_view text) {
+  if (tcNameIsWhole(text)) return types::Name{"", std::string(text), ""};
   size_t dot = text.rfind('.');
-  if (dot == std::string_view::npos) return types::Name{"", std::string(text), ""};
   return types::Name{std::string(text.substr(0, dot)), std::string(text.substr(dot + 1)), ""};
 }
 

@@ -232,6 +232,8 @@ std::vector<std::string> splitLines(std::string_view text);
 
 // Names from the checker's printed forms of types, functions and variables.
 types::Name tcNameToName(std::string_view text);
+// Whether tcNameToName names text as a whole, in the empty package.
+bool tcNameIsWhole(std::string_view text);
 types::Name tcFuncNameToName(std::string_view text);
 types::Name tcVarNameToName(std::string_view text);
 

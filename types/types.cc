@@ -148,18 +148,28 @@ const Package& Builtins() {
 types::Type* Package::Type(std::string_view typeName) {
   auto it = Types.lower_bound(typeName);
   if (it != Types.end() && it->first == typeName) return it->second;
+  return add(it, std::string(typeName));
+}
+
+types::Type* Package::ownedType(std::string&& typeName) {
+  auto it = Types.lower_bound(typeName);
+  if (it != Types.end() && it->first == typeName) return it->second;
+  return add(it, std::move(typeName));
+}
+
+types::Type* Package::add(StringMap<types::Type*>::iterator hint, std::string typeName) {
   if (Path.empty()) {
     const auto& builtin = Builtins().Types;
     auto b = builtin.find(typeName);
     if (b != builtin.end()) {
-      Types.emplace_hint(it, std::string(typeName), b->second);
+      Types.emplace_hint(hint, std::move(typeName), b->second);
       return b->second;
     }
   }
   types::Type& t = arena_->types.emplace_back();
   t.Name.Package = Path;
-  t.Name.Name = std::string(typeName);
-  Types.emplace_hint(it, t.Name.Name, &t);
+  t.Name.Name = std::move(typeName);
+  Types.emplace_hint(hint, t.Name.Name, &t);
   return &t;
 }
 
@@ -197,6 +207,10 @@ types::Package* Universe::Package(std::string_view packagePath) {
 
 types::Type* Universe::Type(const types::Name& name) {
   return Package(name.Package)->Type(name.Name);
+}
+
+types::Type* Universe::Type(types::Name&& name) {
+  return Package(name.Package)->ownedType(std::move(name.Name));
 }
 
 types::Type* Universe::Function(const types::Name& name) {

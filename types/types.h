@@ -163,6 +163,11 @@ class Package {
   }
 
  private:
+  friend class Universe;
+  // Type(), taking the name's string when it makes a new entry.
+  types::Type* ownedType(std::string&& typeName);
+  // A new entry under typeName at hint: the predeclared object, or a new type.
+  types::Type* add(StringMap<types::Type*>::iterator hint, std::string typeName);
   types::Type* NewDeclaration(StringMap<types::Type*>& m, std::string_view name);
   Arena* arena_;  // null only for the read-only predeclared table
 };
@@ -183,6 +188,8 @@ class Universe {
   // The package stored under packagePath, created empty when missing.
   types::Package* Package(std::string_view packagePath);
   types::Type* Type(const types::Name& name);
+  // The same, taking the name's strings for a new entry.
+  types::Type* Type(types::Name&& name);
   types::Type* Function(const types::Name& name);
   types::Type* Variable(const types::Name& name);
   // Package(packagePath), then links Package(p) into its Imports for each p.
