@@ -53,7 +53,7 @@ struct Stability {
   // kSeveral when tokens on different lines do. Reused by the thread.
   static constexpr int kNone = -1, kSeveral = -2;
   std::vector<int>& lines;
-  std::vector<Pair> pairs;
+  std::vector<Pair>& pairs;  // also reused by the thread
   bool ok = true;
 
   explicit Stability(int size);

@@ -258,9 +258,11 @@ constexpr int kShallow = 500;
 
 namespace {
 thread_local std::vector<int> stability_lines;
+thread_local std::vector<Stability::Pair> stability_pairs;
 }  // namespace
 
-Stability::Stability(int size) : lines(stability_lines) {
+Stability::Stability(int size) : lines(stability_lines), pairs(stability_pairs) {
+  pairs.clear();
   lines.assign(2 * size_t(std::max(size, 0) + 2), kNone);
 }
 
