@@ -81,7 +81,13 @@ struct Builder::convertMemo {
   // The comment lines to read when the conversion is done.
   std::vector<pendingComment> pending;
 
-  explicit convertMemo(const types::Universe* u) : u(u), table(1 << 12) {}
+  // expected: about how many keys the conversion will make, so that the
+  // table need not grow again and again.
+  convertMemo(const types::Universe* u, size_t expected) : u(u) {
+    size_t n = size_t(1) << 12;
+    while (n < 2 * expected && n < (size_t(1) << 20)) n *= 2;
+    table.resize(n);
+  }
 
   static size_t hash(uintptr_t kind, uintptr_t a, uintptr_t b) {
     uint64_t h = (kind + 1) * 0x9E3779B97F4A7C15ull;
@@ -160,8 +166,8 @@ struct Builder::convertMemo {
 // it ends early, since a caller's universe keeps what was made).
 struct Builder::conversion {
   Builder* b;
-  conversion(Builder* b, const types::Universe* u) : b(b) {
-    b->memo_ = std::make_shared<convertMemo>(u);
+  conversion(Builder* b, const types::Universe* u, size_t expectedKeys = 0) : b(b) {
+    b->memo_ = std::make_shared<convertMemo>(u, expectedKeys);
   }
   // Reads the pending comment lines; may throw what reading them threw.
   void finish() {
@@ -187,11 +193,23 @@ errors::Result<types::Universe> Builder::FindTypes() {
   for (const auto& [p, files] : parsed) paths.push_back(p);
   std::sort(paths.begin(), paths.end());
   types::Universe u;
-  conversion c(this, &u);
+  conversion c(this, &u, expectedKeys());
   for (const auto& p : paths)
     if (auto err = findTypesIn(p, &u)) return err;
   c.finish();
   return u;
+}
+
+// A conversion makes a few keys for each object of the packages it
+// converts (their types' parts, the methods' signatures).
+size_t Builder::expectedKeys() const {
+  constexpr size_t kPerObject = 4;
+  size_t objects = 0;
+  for (const auto& [p, pkg] : typeCheckedPackages) {
+    auto it = userRequested.find(p);
+    if (pkg && it != userRequested.end() && it->second) objects += pkg->scope()->Len();
+  }
+  return kPerObject * objects;
 }
 
 std::vector<std::string> Builder::FindPackages() const {

@@ -219,6 +219,7 @@ class Builder {
   struct convertMemo;
   std::shared_ptr<convertMemo> memo_;
   struct conversion;  // holds memo_ while a conversion runs
+  size_t expectedKeys() const;
 };
 
 // A fresh loader with its own build context (cgo off) and empty caches.
