@@ -251,6 +251,7 @@ void WriteType(std::string* out, Type* t) {
 
 std::string TypeString(Type* t) {
   std::string s;
+  s.reserve(40);  // most printed types fit: one allocation instead of growing twice
   WriteType(&s, t);
   return s;
 }
