@@ -116,9 +116,9 @@ TEST(FormatTest, MatchesGofmtOnCases) {
 }
 
 // Doc comments repeat in generated code, and a thread keeps what it made
-// of each text: more texts than it keeps, some repeated and some that the
-// reformatting changes, still come out as gofmt prints them, also when the
-// same file is formatted again.
+// of each short text: more texts than it keeps, some repeated, some that
+// the reformatting changes and some too long to keep, still come out as
+// gofmt prints them, also when the same file is formatted again.
 TEST(FormatTest, ManyDocCommentsMatchGofmt) {
   std::string src = "package p\n\n";
   for (int i = 0; i < 6000; i++) {
@@ -129,6 +129,9 @@ TEST(FormatTest, ManyDocCommentsMatchGofmt) {
       case 1: src += "//A list:\n//  - one item\n//   code " + n + "\n"; break;
       case 2: src += "// Shared text, the same each time.\n"; break;
       default: src += "// Use ``quotes'' here.\n//\n//\n// Number " + n + ".\n"; break;
+    }
+    if (i % 500 == 0) {  // too long to be kept
+      for (int l = 0; l < 40; l++) src += "//  - a long list, item " + std::to_string(l) + " of " + n + "\n";
     }
     src += "func F" + n + "() {}\n\n";
   }

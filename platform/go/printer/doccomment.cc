@@ -398,9 +398,11 @@ bool AllStars(std::string_view text) {
 }
 
 // Reformat(text), remembered by the thread: generated code repeats its
-// doc comments many times over. Reformat reads nothing but its text.
-const std::string& Reformatted(const std::string& text) {
-  constexpr size_t kMaxKept = 4096;
+// doc comments many times over. Reformat reads nothing but its text. Long
+// texts, which hardly repeat, are not kept.
+std::string Reformatted(const std::string& text) {
+  constexpr size_t kMaxKept = 1024, kMaxKeptSize = 1024;
+  if (text.size() > kMaxKeptSize) return Reformat(text);
   thread_local std::unordered_map<std::string, std::string> kept;
   auto it = kept.find(text);
   if (it != kept.end()) return it->second;
