@@ -38,16 +38,26 @@ const ast::CommentGroup* Builder::priorCommentLines(token::Pos pos, int64_t n,
   return commentGroupAt(fileLine{p.Filename, p.Line - n}, c);
 }
 
+namespace {
+
+// The lines of g's text: no group reads as one empty line, as an empty text does.
+std::vector<std::string> linesOf(const ast::CommentGroup* g) {
+  if (!g) return std::vector<std::string>(1);
+  return splitLines(ast::Text(g));
+}
+
+}  // namespace
+
 void Builder::setCommentLines(types::Type* t, token::Pos pos, commentCursor* c) const {
   const ast::CommentGroup* closest = priorCommentLines(pos, 1, c);
-  t->CommentLines = splitLines(ast::Text(closest));
+  t->CommentLines = linesOf(closest);
   const ast::CommentGroup* second =
       closest ? priorCommentLines(closest->List[0]->Slash, 2, c) : priorCommentLines(pos, 2, c);
-  t->SecondClosestCommentLines = splitLines(ast::Text(second));
+  t->SecondClosestCommentLines = linesOf(second);
 }
 
 std::vector<std::string> Builder::memberCommentLines(token::Pos pos, commentCursor* c) const {
-  return splitLines(ast::Text(priorCommentLines(pos, 1, c)));
+  return linesOf(priorCommentLines(pos, 1, c));
 }
 
 // Each pending entry names a type or member of its own (a conversion fills

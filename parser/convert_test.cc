@@ -132,10 +132,11 @@ type (
     EXPECT_EQ(join(t->SecondClosestCommentLines), c.second) << c.name;
     // Without a group the lines are one empty line, not an empty list.
     EXPECT_FALSE(t->CommentLines.empty()) << c.name;
+    EXPECT_FALSE(t->SecondClosestCommentLines.empty()) << c.name;
   }
   const types::Type* s = p->Types["S"];
   ASSERT_EQ(s->Members.size(), 3u);
-  EXPECT_EQ(join(s->Members[0].CommentLines), "");
+  EXPECT_EQ(s->Members[0].CommentLines, std::vector<std::string>{""});
   EXPECT_EQ(join(s->Members[1].CommentLines), "trails A");
   EXPECT_EQ(join(s->Members[2].CommentLines), "\ttabbed|  spaced||after blanks");
   EXPECT_EQ(join(p->Types["OneLine"]->Members[0].CommentLines), "Line doc.");
