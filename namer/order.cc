@@ -66,6 +66,10 @@ std::vector<sortKey> keyAndSortShared(const NameStrategy& s, const std::vector<t
   std::vector<size_t> bounds;
   for (size_t i = 0; i <= shares; ++i) bounds.push_back(n * i / shares);
   std::vector<std::future<void>> done;
+  auto finish = [&done] {
+    for (auto& f : done) f.wait();  // every task refers to this frame
+    for (auto& f : done) f.get();
+  };
   for (size_t i = 0; i < shares; ++i) {
     NameStrategy* fork = &(*forks)[i];
     size_t lo = bounds[i], hi = bounds[i + 1];
@@ -74,7 +78,7 @@ std::vector<sortKey> keyAndSortShared(const NameStrategy& s, const std::vector<t
       std::sort(keyed.begin() + lo, keyed.begin() + hi);
     }));
   }
-  for (auto& f : done) f.get();
+  finish();
   // Merge runs pairwise until one is left.
   while (bounds.size() > 2) {
     std::vector<size_t> next;
@@ -88,7 +92,7 @@ std::vector<sortKey> keyAndSortShared(const NameStrategy& s, const std::vector<t
     }
     if (bounds.size() % 2 == 0) next.push_back(bounds[bounds.size() - 2]);  // a run left alone
     next.push_back(bounds.back());
-    for (auto& f : done) f.get();
+    finish();
     bounds = std::move(next);
   }
   return keyed;
@@ -201,6 +205,15 @@ void Orderer::orderTypes(std::vector<types::Type*>& typeList, gosync::Pool* pool
     std::sort(keyed.begin(), keyed.end());
   }
   for (size_t i = 0; i < keyed.size(); ++i) typeList[i] = keyed[i].type;
+  // The copies' names were made on the workers: they are let go of there,
+  // at once, rather than one by one here.
+  if (pool && !forks.empty()) {
+    std::vector<std::future<void>> done;
+    for (NameStrategy& f : forks)
+      done.push_back(pool->Submit([&f] { NameStrategy gone = std::move(f); }));
+    for (auto& d : done) d.wait();
+    for (auto& d : done) d.get();
+  }
 }
 
 std::vector<types::Type*> Orderer::OrderUniverse(const types::Universe& u) {
