@@ -6,10 +6,14 @@
 // go/build, go/parser and go/types. Prints time, time per type and peak
 // memory for each size.
 //
+// The two programs take turns, run by run; besides the best of each, the
+// median of the turns' ratios is printed.
+//
 // Usage: bench-deepcopy [-n RUNS] [-keep] [PACKAGESxTYPES ...]
 //   (default: 3 runs of 20x50 and 200x50, that is 1,000 and 10,000 types)
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +31,17 @@ using bench::Sample;
 namespace fs = std::filesystem;
 
 std::string PkgPath(int i) { return "bench.example/gen/p" + std::to_string(i); }
+
+// The best of two samples: lower times, the larger peak; ok only if both are.
+Sample Better(const Sample& a, const Sample& b) {
+  if (!a.ok && a.seconds >= 1e9) return b;  // a is the empty start
+  Sample s;
+  s.ok = a.ok && b.ok;
+  s.seconds = std::min(a.seconds, b.seconds);
+  s.cpuSeconds = std::min(a.cpuSeconds, b.cpuSeconds);
+  s.maxRssKB = std::max(a.maxRssKB, b.maxRssKB);
+  return s;
+}
 
 // One package: a doc.go with the package tag and a file of T structs
 // whose members cover pointers, slices, maps, nested and foreign types.
@@ -87,9 +102,18 @@ int main(int argc, char** argv) {
     }
     if (chdir(root.c_str()) != 0) return 1;
     std::fflush(stdout);
-    Sample ours = Measure({TWINFORGE_BIN, "-i", inputs, "-o", out, "-h", header}, runs);
-    Sample go = Measure(goArgs, runs);
-    if (!ours.ok || !go.ok) {
+    // The two programs take turns, so that a change in the machine's load
+    // falls on both; each ratio is of one turn.
+    Sample ours, go;
+    std::vector<double> ratios;
+    for (int r = 0; r < runs; r++) {
+      Sample a = Measure({TWINFORGE_BIN, "-i", inputs, "-o", out, "-h", header}, 1);
+      Sample b = Measure(goArgs, 1);
+      ours = Better(ours, a);
+      go = Better(go, b);
+      if (a.ok && b.ok) ratios.push_back(a.seconds / b.seconds);
+    }
+    if (!ours.ok || !go.ok || ratios.size() != size_t(runs)) {
       std::fprintf(stderr, "bench-deepcopy: a run failed (ours %d, go %d)\n", ours.ok, go.ok);
       status = 1;
       continue;
@@ -103,6 +127,9 @@ int main(int argc, char** argv) {
     std::printf("  twinforge takes %.3f of Go's loading time in wall time, %.3f in cpu time "
                 "(target <= 0.10)\n",
                 ours.seconds / go.seconds, ours.cpuSeconds / go.cpuSeconds);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  turn by turn, wall: median %.3f, lowest %.3f, highest %.3f\n",
+                ratios[ratios.size() / 2], ratios.front(), ratios.back());
   }
   if (keep) std::printf("tree kept in %s\n", root.c_str());
   else fs::remove_all(root);
