@@ -81,10 +81,9 @@ void Builder::fillCommentLines(std::vector<pendingComment> pending) {
   // Shares big enough to be worth a worker; the calling thread takes one.
   constexpr size_t kShare = 4096;
   const size_t n = pending.size();
-  size_t shares = std::max<size_t>(1, n / kShare);
-  if (pool_) shares = std::min<size_t>(shares, size_t(pool_->Size()) + 1);
-  else shares = 1;
-  const size_t per = (n + shares - 1) / std::max<size_t>(shares, 1);
+  const size_t shares =
+      pool_ ? std::clamp<size_t>(n / kShare, 1, size_t(pool_->Size()) + 1) : 1;
+  const size_t per = (n + shares - 1) / shares;
   std::vector<std::future<void>> rest;
   rest.reserve(shares);
   std::exception_ptr failed;

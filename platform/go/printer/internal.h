@@ -220,8 +220,8 @@ class Printer {
   void WriteWhitespace(size_t n);
   bool IntersperseComments(SrcPos next, token::Token tok, bool* dropped_ff);
   bool ContainsLinebreak() const;
-  void Mark(bool end) {
-    if (stab_ && !probe_) stab_->Mark(pos_.offset, end, out_.line);
+  void Mark(int offset, bool end, int line) {
+    if (stab_ && !probe_) stab_->Mark(offset, end, line);
   }
   void CheckPending(SrcPos next);
   void NoteComment(SrcPos pos);

@@ -130,8 +130,9 @@ void Printer::WriteByte(char ch, int n) {
 
 void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
   if (out_.column == 1) WriteIndent();
-  // Worked out in locals and stored whole: reading back a position whose
-  // halves were just stored one by one would stall.
+  // The positions are worked out in locals and stored whole at the end:
+  // reading back a position whose halves were just stored one by one would
+  // stall. pos is copied field by field, so that it stays in registers.
   SrcPos p = pos_;
   if (pos.valid()) {
     p.offset = pos.offset;
@@ -141,7 +142,7 @@ void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
   SrcPos o = out_;
   write_col_ = o.column;
   write_line_ = o.line;
-  if (stab_ && !probe_) stab_->Mark(p.offset, false, o.line);
+  Mark(p.offset, false, o.line);
   if (is_lit) output_.push_back(tabwriter::kEscape);
   output_.append(s);
   int nlines = 0;
@@ -173,7 +174,7 @@ void Printer::WriteString(SrcPos pos, std::string_view s, bool is_lit) {
   out_ = o;
   last_ = p;
   pos_end_ = true;
-  if (stab_ && !probe_) stab_->Mark(p.offset, true, o.line);
+  Mark(p.offset, true, o.line);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,12 +19,11 @@ Lines Lines::Of(const ast::File& f) {
   l.starts.reserve(f.source.size() / 32 + 1);
   l.starts.push_back(0);
   const char* src = f.source.data();
-  const size_t n = f.source.size();
-  for (const char* p = src; n > 0;) {
-    p = static_cast<const char*>(std::memchr(p, '\n', n - size_t(p - src)));
-    if (!p || p + 1 >= src + n) break;
-    ++p;
-    l.starts.push_back(int(p - src));
+  const char* end = src + f.source.size();
+  for (const char* p = src; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    if (!p || p + 1 == end) break;
+    l.starts.push_back(int(p + 1 - src));
   }
   return l;
 }
