@@ -6,8 +6,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja >/dev/null 2>&1 || cmake -S "$root" -B "$build" -G Ninja
-ninja -C "$build" twinforge
+"$root/scripts/build.sh" "$build" twinforge
 export GOPATH="$root/examples/sample" GO111MODULE=off GOFLAGS=
 export GOCACHE="${GOCACHE:-$build/gocache}"
 export PATH="$build/cmd/twinforge:$PATH"

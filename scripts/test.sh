@@ -12,6 +12,5 @@ if [ -z "${GOCACHE:-}" ] && [ -z "${HOME:-}" ] && [ -z "${XDG_CACHE_HOME:-}" ]; 
   export GOCACHE="$PWD/$build/gocache"
 fi
 jobs="$(nproc)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j "$jobs"
+./scripts/build.sh "$build"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 1200

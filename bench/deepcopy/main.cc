@@ -11,6 +11,8 @@
 //
 // Usage: bench-deepcopy [-n RUNS] [-keep] [PACKAGESxTYPES ...]
 //   (default: 3 runs of 20x50 and 200x50, that is 1,000 and 10,000 types)
+//        bench-deepcopy -write DIR [PACKAGESxTYPES ...]
+//   only writes the trees, as DIR/gopath-PACKAGESxTYPES, and runs nothing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,15 +71,24 @@ void WritePackage(const std::string& src, int i, int types) {
 int main(int argc, char** argv) {
   int runs = 3;
   bool keep = false;
+  std::string writeOnly;
   std::vector<std::pair<int, int>> sizes;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     int p = 0, t = 0;
     if (a == "-n" && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (a == "-keep") keep = true;
+    else if (a == "-write" && i + 1 < argc) writeOnly = argv[++i];
     else if (std::sscanf(a.c_str(), "%dx%d", &p, &t) == 2 && p > 0 && t > 0) sizes.push_back({p, t});
   }
   if (sizes.empty()) sizes = {{20, 50}, {200, 50}};
+  if (!writeOnly.empty()) {
+    for (auto [pkgs, types] : sizes) {
+      std::string src = writeOnly + "/gopath-" + std::to_string(pkgs) + "x" + std::to_string(types);
+      for (int i = 0; i < pkgs; i++) WritePackage(src + "/src", i, types);
+    }
+    return 0;
+  }
 
   char tmpl[] = "/tmp/bench-deepcopy-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;

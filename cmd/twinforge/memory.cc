@@ -151,7 +151,13 @@ bool handOffTeardown() { return false; }
 
 }  // namespace
 
+// Present only in a build that counts where it spends its time, for a
+// profile-guided build; the counts are written at a normal exit, which
+// this one skips.
+extern "C" void __gcov_dump(void) __attribute__((weak));
+
 void ExitBeforeTeardown(int status) {
+  if (__gcov_dump) __gcov_dump();
   std::fflush(nullptr);
   (void)handOffTeardown();
   std::_Exit(status);

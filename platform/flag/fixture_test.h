@@ -30,7 +30,7 @@ class LevelValue : public Value {
   explicit LevelValue(std::string type) : type_(std::move(type)) {}
   std::string String() const override { return std::to_string(level); }
   errors::Error Set(std::string_view text) override {
-    int v;
+    int v = 0;
     if (type_ == "severity") {
       const char* names[] = {"INFO", "WARNING", "ERROR", "FATAL"};
       std::string up(text);
