@@ -42,6 +42,7 @@ struct BuilderPeer {
   static auto importPackage(Builder& b, const std::string& dir, bool user) {
     return b.importPackage(dir, user);
   }
+  static bool convertedBehind(const Builder& b) { return b.convertedBehind_; }
 };
 
 // A temporary GOPATH (tmp/gopath) with GO111MODULE=off, and the working

@@ -44,6 +44,8 @@ std::string gorootFromWhich(std::string_view out);
 void logFindTypesIn(const std::string& pkgPath);
 void logNotUserRequested(const std::string& pkgPath);
 void logUnsupported(const std::string& entry, const std::string& description);
+// Whether the traces of the conversion are written.
+bool conversionTraced();
 
 }  // namespace parser
 

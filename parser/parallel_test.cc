@@ -111,6 +111,111 @@ class ParallelTest : public GopathFixture {
   }
 };
 
+// Packages converted behind the loader, as they are checked, give the
+// universe that converting them in turn gives. Traces are off: with them
+// on, the conversion is done in turn.
+class BehindTest : public ParallelTest {
+ protected:
+  struct Converted {
+    std::string errors;
+    std::string universe;
+    bool behind = false;  // converted behind the loader
+  };
+
+  Converted Convert(int workers, const std::vector<std::string>& paths) {
+    Converted r;
+    auto b = New();
+    b->Workers = workers;
+    for (const std::string& p : paths) {
+      errors::Error err = b->AddDir(p);
+      r.errors += p + ": " + (err ? err.Message() : "ok") + "\n";
+    }
+    auto u = b->FindTypes();
+    if (u.ok()) r.universe = Dump(*u);
+    else r.errors += "FindTypes: " + u.error().Message() + "\n";
+    r.behind = BuilderPeer::convertedBehind(*b);
+    return r;
+  }
+
+  // Converted in turn and with workers: the same, and converted behind
+  // the loader when behind is set, in turn otherwise.
+  void ExpectSame(const std::vector<std::string>& paths, bool behind) {
+    SCOPED_TRACE(paths.back());
+    Converted want = Convert(0, paths);
+    EXPECT_FALSE(want.behind);
+    for (int workers : {1, 8, -1}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers");
+      Converted got = Convert(workers, paths);
+      EXPECT_EQ(got.errors, want.errors);
+      ExpectSameText("universes", got.universe, want.universe);
+      EXPECT_EQ(got.behind, behind);
+    }
+  }
+};
+
+// Named types over named types, interfaces embedding others (also of
+// another package, and the predeclared error), methods, functions, aliases,
+// arrays, channels and function types; packages requested in the order
+// they import each other, and in the other order, where a package is
+// requested only after it was checked as an import.
+TEST_F(BehindTest, DeclaredTypesOfSeveralPackages) {
+  WriteSrc({
+      {"base/doc.go", "// Package base is the base.\n// +tag=x\npackage base\n\n// another group\n"},
+      {"base/b.go", "package base\n\n// Iface doc.\ntype Iface interface {\n\tM() error\n\tOther\n}\n\n"
+                    "type Other interface{ N() int }\n\ntype A B\ntype B C\n\n"
+                    "// C doc.\ntype C struct {\n\t// X doc.\n\tX int `json:\"x\"`\n\tE error\n\tI Iface\n"
+                    "\tF Fn\n\tR Arr\n\tH Ch\n}\n\ntype Fn func(int, ...string) (string, error)\n"
+                    "type Arr [3]*C\ntype Ch chan<- map[string][]C\ntype Alias = C\n\n"
+                    "func (C) String() string { return \"\" }\nfunc (*A) Set(v int) error { return nil }\n\n"
+                    "// F doc.\nfunc F(c *C) Alias { return *c }\n\nvar V, W = 1, \"w\"\n"},
+      {"mid/m.go", "package mid\n\nimport (\n\t\"base\"\n\t\"fmt\"\n\t\"net/url\"\n\t\"time\"\n)\n\n"
+                   "type M struct {\n\tbase.C\n\tT time.Time\n\tU url.Values\n\tP *base.A\n"
+                   "\tL []base.Iface\n\tS MI\n}\n\ntype MI interface {\n\tbase.Iface\n\tfmt.Stringer\n}\n"},
+      {"top/t.go", "package top\n\nimport (\n\t\"base\"\n\t\"mid\"\n)\n\n"
+                   "type T struct {\n\tM mid.M\n\tMs map[base.Alias]*mid.M\n\tNext *T\n}\n"},
+  });
+  ExpectSame({"base", "mid", "top"}, true);
+  ExpectSame({"top", "mid", "base"}, true);
+}
+
+// Enough packages, in a chain, that the converter's heap is prepared.
+TEST_F(BehindTest, LongChainOfPackages) {
+  std::map<std::string, std::string> files;
+  for (int p = 0; p < 40; p++) {
+    std::string src = "package p" + std::to_string(p) + "\n\n";
+    if (p > 0) src += "import prev \"p" + std::to_string(p - 1) + "\"\n\n";
+    for (int t = 0; t < 20; t++) {
+      src += "type T" + std::to_string(t) + " struct {\n\tA []*T" + std::to_string(t) + "\n";
+      if (p > 0) src += "\tB map[string]prev.T" + std::to_string(t) + "\n";
+      src += "}\n\n";
+    }
+    files["p" + std::to_string(p) + "/p.go"] = src;
+  }
+  WriteSrc(files);
+  std::vector<std::string> paths;
+  for (int p = 39; p >= 0; p--) paths.push_back("p" + std::to_string(p));
+  ExpectSame(paths, true);
+}
+
+// Where converting behind the loader could differ from converting in
+// turn, it is given up for the conversion in turn: generic types and their
+// instances. Type errors (interfaces that embed each other, an undefined
+// name) and a package not found leave what was checked to convert.
+TEST_F(BehindTest, GivenUpWhereTheResultCouldDiffer) {
+  WriteSrc({
+      {"gen/g.go", "package gen\n\ntype List[T any] struct{ Items []T }\n\nvar L List[int]\n"},
+      {"inst/i.go", "package inst\n\nimport \"gen\"\n\ntype I struct{ L gen.List[string] }\n"},
+      {"cyc/c.go", "package cyc\n\ntype I interface{ J }\ntype J interface{ I }\n"},
+      {"bad/b.go", "package bad\n\ntype B struct{ X undefined }\n"},
+      {"plain/p.go", "package plain\n\ntype P struct{ X int }\n"},
+  });
+  ExpectSame({"plain", "gen"}, false);
+  ExpectSame({"plain", "inst"}, false);
+  ExpectSame({"plain", "cyc"}, true);
+  ExpectSame({"plain", "bad"}, true);
+  ExpectSame({"plain", "no/such/pkg"}, true);
+}
+
 TEST_F(ParallelTest, FixtureWithErrorsAndCycles) {
   WriteSrc({
       {"app/a.go", "package app\n\nimport (\n\t\"lib\"\n\t\"lib/deep\"\n)\n\n"

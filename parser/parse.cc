@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "jotter/jotter.h"
+#include "parser/convert.h"
 #include "parser/gotypes.h"
 #include "parser/internal.h"
 #include "platform/fmt/fmt.h"
@@ -328,6 +329,7 @@ errors::Result<gotypes::Package*> Builder::importPackage(const std::string& dir,
   bool& requested = this->userRequested[pkgPath];
   requested = requested || userRequested;
   auto r = typeCheckPackage(pkgPath);
+  if (requested && r.has_value() && r.value()) handOver(pkgPath, r.value());
   if (r.ok()) return r.value();
   if (!r.has_value() || !r.value()) return r.error();
   if (ignoreError) {
@@ -493,7 +495,20 @@ errors::Result<gotypes::Package*> Builder::typeCheckPackage(const importPathStri
   }
   auto& slot = typeCheckedPackages[pkgPath];
   slot = std::move(r.value());
+  if (pool_) settle(slot.get());
   return errors::Result<gotypes::Package*>(slot.get(), r.error());
+}
+
+// A declared type whose underlying type was named by another declared
+// type is left pointing at that one until first asked for. Asked here, at
+// the end of the check, no later check changes the package's declared
+// types: the conversion behind the loader reads them while later packages
+// are checked.
+void Builder::settle(gotypes::Package* pkg) {
+  const gotypes::Scope* scope = pkg->scope();
+  for (std::string_view name : scope->Names()) {
+    if (auto* tn = scope->Lookup(name)->As<gotypes::TypeName>()) (void)gotypes::Underlying(tn->type);
+  }
 }
 
 errors::Result<gotypes::Package*> importAdapter::Import(const std::string& path) const {
@@ -505,6 +520,8 @@ void logFindTypesIn(const std::string& pkgPath) { jotter::V(5).Infof("findTypesI
 void logNotUserRequested(const std::string& pkgPath) {
   jotter::V(5).Infof("findTypesIn %s: package is not user requested", pkgPath);
 }
+
+bool conversionTraced() { return jotter::V(5).Enabled(); }
 
 void logUnsupported(const std::string& entry, const std::string& description) {
   jotter::Warningf("Making unsupported type entry %q for: %#v\n", entry, description);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -151,13 +152,18 @@ class Builder {
   // must see the files as they are then.
   struct loadSession;
 
-  // Conversion (convert.cc).
-  errors::Error findTypesIn(const importPathString& pkgPath, types::Universe* u);
-  types::Type* walkType(types::Universe* u, const types::Name* useName, gotypes::Type* t);
-  types::Signature* convertSignature(types::Universe* u, gotypes::Signature* s);
-  types::Type* convertMethod(types::Universe* u, gotypes::Func* m);
-  types::Type* addFunction(types::Universe* u, gotypes::Func* f);
-  types::Type* addVariable(types::Universe* u, gotypes::Var* v);
+  // Conversion (convert.cc, find.cc, pipeline.cc): in turn, or behind the
+  // loader as packages are checked.
+  struct convertMemo;
+  struct checkedPackage;
+  struct converter;
+  class pipeline;
+  errors::Error convertInto(const importPathString& pkgPath, types::Universe* u);
+  checkedPackage checkedFor(const importPathString& pkgPath, gotypes::Package* pkg) const;
+  void handOver(const importPathString& pkgPath, gotypes::Package* pkg);
+  void settle(gotypes::Package* pkg);
+  std::optional<types::Universe> takeConverted(const std::vector<importPathString>& paths);
+  size_t expectedKeys() const;
   // The comment group that ends at key, or null.
   const ast::CommentGroup* commentGroupAt(const fileLine& key) const;
 
@@ -206,20 +212,19 @@ class Builder {
   void fillCommentLines(std::vector<pendingComment> pending);
   std::unordered_map<importPathString, std::set<std::string>> importGraph;
 
-  int importDepth_ = 0;         // nesting of importPackage through the importer
-  int typeDepth_ = 0;           // nesting of walkType
-  errors::Error convertError_;  // first depth overflow of the current conversion
+  int importDepth_ = 0;  // nesting of importPackage through the importer
   // Locating and parsing ahead; they refer to context and fset, so they
   // come after them (and go first).
   std::unique_ptr<gosync::Pool> pool_;
   std::unique_ptr<packages::Prefetcher> prefetch_;
   int sessions_ = 0;  // loadSessions open
-  // What the current conversion already met (convert.cc); held only while
-  // a conversion runs.
-  struct convertMemo;
-  std::shared_ptr<convertMemo> memo_;
-  struct conversion;  // holds memo_ while a conversion runs
-  size_t expectedKeys() const;
+  // The conversion behind the loader, from the first package handed over
+  // until FindTypes takes it; it reads the checked packages, so it goes
+  // first.
+  std::set<importPathString> handed_;
+  bool behindTaken_ = false;
+  bool convertedBehind_ = false;  // what FindTypes gave was converted so
+  std::unique_ptr<pipeline> behind_;
 };
 
 // A fresh loader with its own build context (cgo off) and empty caches.
