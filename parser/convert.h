@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -131,7 +132,9 @@ class Builder::pipeline {
   const std::set<importPathString>& Converted() const { return converted_; }
 
  private:
+  struct mapper;
   void run();
+  void mapAhead();
 
   types::Universe u_;
   converter conv_;
@@ -141,6 +144,7 @@ class Builder::pipeline {
   bool closing_ = false;
   std::set<importPathString> converted_;  // by the thread, read once it ended
   bool failed_ = false;
+  std::unique_ptr<mapper> mapper_;  // made by the thread, closed once it ended
   std::thread thread_;
 };
 

@@ -14,6 +14,74 @@
 
 namespace parser {
 
+// A thread allocates from a heap of its own, which starts small; each page
+// it grows by costs the conversion a fault on first touch, and the faults
+// made it take twice as long as on the loader's thread, whose heap is
+// mapped ahead. Once a load looks large, the converter grows its heap a
+// step ahead of what it uses and gives the step back at once (the
+// allocator keeps it); another thread has the kernel map those pages
+// while the conversion goes on.
+constexpr size_t kLargeAfter = 16;  // packages converted, then every kMapEvery
+constexpr size_t kMapEvery = 8;
+constexpr size_t kMapStep = size_t(2) << 20;
+
+struct Builder::pipeline::mapper {
+  std::mutex mu;
+  std::condition_variable ready;
+  std::deque<std::pair<uintptr_t, uintptr_t>> spans;
+  bool closing = false;
+  std::thread thread;
+
+  void run() {
+    for (;;) {
+      std::pair<uintptr_t, uintptr_t> span;
+      {
+        std::unique_lock<std::mutex> lock(mu);
+        ready.wait(lock, [this] { return closing || !spans.empty(); });
+        if (spans.empty()) return;
+        span = spans.front();
+        spans.pop_front();
+      }
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+      // Where the kernel cannot, the pages fault as they would have.
+      (void)madvise(reinterpret_cast<void*>(span.first), span.second - span.first,
+                    MADV_POPULATE_WRITE);
+#endif
+    }
+  }
+  void close() {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      closing = true;
+      ready.notify_one();
+    }
+    if (thread.joinable()) thread.join();
+  }
+};
+
+// On the converter's thread: the next step of its heap, for the mapper.
+void Builder::pipeline::mapAhead() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  if (!mapper_) {
+    mapper_ = std::make_unique<mapper>();
+    try {
+      mapper_->thread = std::thread([m = mapper_.get()] { m->run(); });
+    } catch (const std::system_error&) {
+      return;  // no thread: the pages fault as they would have
+    }
+  }
+  void* step = std::malloc(kMapStep);
+  if (!step) return;
+  const uintptr_t page = 4096;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(step) + page - 1) & ~(page - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(step) + kMapStep) & ~(page - 1);
+  std::free(step);
+  std::lock_guard<std::mutex> lock(mapper_->mu);
+  mapper_->spans.push_back({from, to});
+  mapper_->ready.notify_one();
+#endif
+}
+
 // The memo starts at the size of a large load: it would otherwise grow,
 // and be copied, again and again while the packages come.
 constexpr size_t kBehindKeys = size_t(1) << 14;
@@ -27,6 +95,7 @@ Builder::pipeline::pipeline(Builder* b) : conv_(b, &u_, kBehindKeys, true) {
 }
 
 Builder::pipeline::~pipeline() { (void)Finish(); }
+
 
 void Builder::pipeline::Hand(checkedPackage p) {
   std::lock_guard<std::mutex> lock(mu_);
@@ -42,49 +111,9 @@ bool Builder::pipeline::Finish() {
     ready_.notify_one();
   }
   if (thread_.joinable()) thread_.join();
+  if (mapper_) mapper_->close();
   return !failed_;
 }
-
-namespace {
-
-// A thread allocates from a heap of its own, which starts small; each page
-// it grows by costs the conversion a fault on first touch, and the faults
-// made it take twice as long as on the loader's thread, whose heap is
-// mapped ahead. Once a load looks large, the heap is grown by what a large
-// conversion takes (parts below the allocator's own mapping threshold),
-// given back at once, and mapped by another thread while the conversion
-// goes on; the allocator keeps what was given back.
-constexpr size_t kLargeAfter = 16;  // packages converted
-constexpr size_t kHeapPart = size_t(16) << 20;
-constexpr int kHeapParts = 2;
-
-void prepareHeap() {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  void* parts[kHeapParts] = {};
-  for (void*& part : parts) part = std::malloc(kHeapPart);
-  std::vector<std::pair<uintptr_t, uintptr_t>> spans;
-  for (void* part : parts) {
-    if (!part) continue;
-    const uintptr_t page = 4096;
-    uintptr_t from = (reinterpret_cast<uintptr_t>(part) + page - 1) & ~(page - 1);
-    uintptr_t to = (reinterpret_cast<uintptr_t>(part) + kHeapPart) & ~(page - 1);
-    spans.push_back({from, to});
-  }
-  for (void* part : parts) std::free(part);
-  try {
-    std::thread([spans] {
-      // In steps, since a step holds the address space's lock.
-      constexpr uintptr_t kStep = uintptr_t(256) << 10;
-      for (auto [from, to] : spans)
-        for (uintptr_t at = from; at < to; at += kStep)
-          (void)madvise(reinterpret_cast<void*>(at), std::min(kStep, to - at), MADV_POPULATE_WRITE);
-    }).detach();
-  } catch (const std::system_error&) {
-  }
-#endif
-}
-
-}  // namespace
 
 // Converts what is handed over until told to finish, or until a package
 // cannot be converted here as it would be in turn.
@@ -110,7 +139,8 @@ void Builder::pipeline::run() {
       queue_.clear();
       return;
     }
-    if (converted_.size() == kLargeAfter) prepareHeap();
+    const size_t n = converted_.size();
+    if (n >= kLargeAfter && (n - kLargeAfter) % kMapEvery == 0) mapAhead();
   }
 }
 
