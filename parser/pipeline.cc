@@ -21,9 +21,9 @@ namespace parser {
 // step ahead of what it uses and gives the step back at once (the
 // allocator keeps it); another thread has the kernel map those pages
 // while the conversion goes on.
-constexpr size_t kLargeAfter = 16;  // packages converted, then every kMapEvery
+constexpr size_t kLargeAfter = 8;  // packages converted, then every kMapEvery
 constexpr size_t kMapEvery = 8;
-constexpr size_t kMapStep = size_t(2) << 20;
+constexpr size_t kMapStep = size_t(4) << 20;  // twice what kMapEvery packages of 50 types take
 
 struct Builder::pipeline::mapper {
   std::mutex mu;
