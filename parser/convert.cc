@@ -29,6 +29,16 @@ types::Name nameOf(gotypes::Type* t, std::string printed) {
   return tcNameToName(printed);
 }
 
+// The universe name of t. A declared, non-generic type prints as its
+// package's path, a dot and its name; it is named so without printing.
+types::Name entryName(gotypes::Type* t) {
+  if (auto* n = t->As<gotypes::Named>(); n && n->obj && !n->origin && n->tparams.empty()) {
+    const gotypes::Package* pkg = n->obj->pkg;
+    return types::Name{pkg ? pkg->Path() : std::string(), std::string(n->obj->name), ""};
+  }
+  return nameOf(t, gotypes::TypeString(t));
+}
+
 std::string basicName(const gotypes::Basic* b) {
   if (b->kind == gotypes::BasicKind::Invalid) return "invalid type";
   return std::string(b->name);
@@ -243,7 +253,7 @@ types::Type* Builder::converter::walk(types::Type* self, gotypes::Type* t) {
   }
   types::Type* out = self;
   if (!self) {
-    out = entry(nameOf(t, gotypes::TypeString(t)), kindFor(t, under), &claimed);
+    out = entry(entryName(t), kindFor(t, under), &claimed);
     *slot = out;
     if (!claimed) return out;
   }
