@@ -44,7 +44,9 @@ std::optional<types::Universe> Builder::takeConverted(const std::vector<importPa
   if (!behind_) return std::nullopt;
   behindTaken_ = true;
   std::unique_ptr<pipeline> p = std::move(behind_);
-  if (!p->Finish()) return std::nullopt;
+  // Traces turned on since the packages were handed over are written by
+  // the conversion in turn.
+  if (!p->Finish() || conversionTraced()) return std::nullopt;
   std::set<importPathString> wanted;
   for (const auto& path : paths) {
     auto tc = typeCheckedPackages.find(path);

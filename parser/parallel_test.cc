@@ -216,6 +216,24 @@ TEST_F(BehindTest, GivenUpWhereTheResultCouldDiffer) {
   ExpectSame({"plain", "no/such/pkg"}, true);
 }
 
+// Traces turned on after the packages were handed over are written: the
+// conversion is then done in turn.
+TEST_F(BehindTest, TracesTurnedOnBeforeFindTypes) {
+  WriteSrc({{"plain/p.go", "package plain\n\ntype P struct{ X int }\n"}});
+  auto b = New();
+  b->Workers = 8;
+  ASSERT_FALSE(b->AddDir("plain"));
+  SetVerbosity("5");
+  testing::internal::CaptureStderr();
+  auto u = b->FindTypes();
+  std::string log = testing::internal::GetCapturedStderr();
+  SetVerbosity("0");
+  ASSERT_TRUE(u.ok());
+  EXPECT_NE(log.find("findTypesIn plain"), std::string::npos) << log;
+  EXPECT_FALSE(BuilderPeer::convertedBehind(*b));
+  EXPECT_EQ(u->Package("plain")->Types.count("P"), 1u);
+}
+
 TEST_F(ParallelTest, FixtureWithErrorsAndCycles) {
   WriteSrc({
       {"app/a.go", "package app\n\nimport (\n\t\"lib\"\n\t\"lib/deep\"\n)\n\n"
