@@ -1,10 +1,8 @@
 // The conversion behind the loader.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
-#include <vector>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -82,8 +80,9 @@ void Builder::pipeline::mapAhead() {
 #endif
 }
 
-// The memo starts at the size of a large load: it would otherwise grow,
-// and be copied, again and again while the packages come.
+// The memo starts larger than a conversion in turn that is given no
+// estimate: the number of packages to come is not known, and a small table
+// would grow, and be copied, again and again while they come.
 constexpr size_t kBehindKeys = size_t(1) << 14;
 
 Builder::pipeline::pipeline(Builder* b) : conv_(b, &u_, kBehindKeys, true) {
@@ -95,7 +94,6 @@ Builder::pipeline::pipeline(Builder* b) : conv_(b, &u_, kBehindKeys, true) {
 }
 
 Builder::pipeline::~pipeline() { (void)Finish(); }
-
 
 void Builder::pipeline::Hand(checkedPackage p) {
   std::lock_guard<std::mutex> lock(mu_);

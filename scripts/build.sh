@@ -16,15 +16,16 @@ configure() {
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTF_PROFILE="$1" >/dev/null
 }
 
+# Called as a condition, where set -e does not hold: each step says so
+# itself when it fails.
 train() {
   local tf="$build/cmd/twinforge/twinforge" header="$root/hack/boilerplate.go.txt"
-  local work
-  work=$(mktemp -d)
+  local work inputs
+  work=$(mktemp -d) || return 1
   trap 'rm -rf "$work"' RETURN
   GOPATH="$root/examples/sample" GO111MODULE=off "$tf" \
-    -i example.com/sample/api,example.com/sample/meta -o "$work/sample" -h "$header"
-  "$build/bench/deepcopy/bench-deepcopy" -write "$work" 30x40
-  local inputs
+    -i example.com/sample/api,example.com/sample/meta -o "$work/sample" -h "$header" || return 1
+  "$build/bench/deepcopy/bench-deepcopy" -write "$work" 30x40 || return 1
   inputs=$(seq -s, -f 'bench.example/gen/p%g' 0 29)
   GOPATH="$work/gopath-30x40" GO111MODULE=off "$tf" -i "$inputs" -o "$work/out" -h "$header"
 }
